@@ -1,0 +1,52 @@
+# brymoral_module(<name> [DEPS targets...] [TEST_DEPS targets...] [PROGRAM <exe> MAIN <file>])
+#
+# One library per folder: every *.cpp of the folder goes into the static library <name>_lib,
+# except *_test.cpp (the test program <name>_tests, one CTest test per case), *_bench.cpp (the
+# benchmark program <name>_bench, built but not run by the tests) and the MAIN file of a program.
+set(BRYMORAL_WARNINGS -Wall -Wextra -Wpedantic)
+
+function(brymoral_module name)
+  cmake_parse_arguments(M "" "PROGRAM;MAIN" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources)
+  set(test_sources)
+  set(bench_sources)
+  foreach(file IN LISTS sources)
+    get_filename_component(base ${file} NAME)
+    if(base MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${file})
+    elseif(base MATCHES "_bench\\.cpp$")
+      list(APPEND bench_sources ${file})
+    elseif(M_MAIN AND base STREQUAL M_MAIN)
+    else()
+      list(APPEND lib_sources ${file})
+    endif()
+  endforeach()
+
+  add_library(${name}_lib STATIC ${lib_sources})
+  set_target_properties(${name}_lib PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(${name}_lib PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name}_lib PRIVATE ${BRYMORAL_WARNINGS})
+  target_link_libraries(${name}_lib PUBLIC ${M_DEPS})
+
+  if(M_PROGRAM)
+    add_executable(${M_PROGRAM} ${CMAKE_CURRENT_SOURCE_DIR}/${M_MAIN})
+    target_compile_options(${M_PROGRAM} PRIVATE ${BRYMORAL_WARNINGS})
+    target_link_libraries(${M_PROGRAM} PRIVATE ${name}_lib)
+    set_target_properties(${M_PROGRAM} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  endif()
+
+  if(BRYMORAL_TESTS AND test_sources)
+    add_executable(${name}_tests ${test_sources})
+    target_compile_options(${name}_tests PRIVATE ${BRYMORAL_WARNINGS})
+    target_link_libraries(${name}_tests PRIVATE ${name}_lib ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES TIMEOUT 300)
+  endif()
+
+  if(BRYMORAL_BENCHMARKS AND bench_sources)
+    add_executable(${name}_bench ${bench_sources})
+    target_link_libraries(${name}_bench PRIVATE ${name}_lib benchmark::benchmark benchmark::benchmark_main)
+  endif()
+endfunction()
