@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using client::install::Installation;
 using client::install::SocketAddress;
@@ -14,7 +16,7 @@ class TempDir {
  public:
   TempDir() {
     path_ = fs::temp_directory_path() /
-            ("install_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ("install_test_" + std::to_string(::getpid()) +
              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(path_);
     fs::create_directories(path_);
