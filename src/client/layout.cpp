@@ -96,6 +96,7 @@ Kept keep(Layout& layout, const Frame& frame, PrimaryWindow* window, engine::gui
     layout.reset = false;
     memory.windows.clear();
     kept.memory_replaced = true;
+    kept.places_forgotten = true;
     layout.window.reset();
     if (window) {
       const float factor = effective_scale(*window);

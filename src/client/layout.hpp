@@ -98,7 +98,8 @@ struct Frame {
 };
 
 struct Kept {
-  bool memory_replaced = false;  // give `memory` to the GUI (restored, or places forgotten)
+  bool memory_replaced = false;   // give `memory` to the GUI, keeping the GUI's own options
+  bool places_forgotten = false;  // the GUI should also move its open windows to their defaults
   bool window_resized = false;   // the window's physical size was set
   bool written = false;          // layout.ron was written
 };

@@ -229,7 +229,9 @@ TEST_F(LayoutFiles, RestoresTheSavedMemoryOnce) {
   put(*layout_text(std::nullopt, kPanels));
   Layout layout = Layout::load(folder_);
   Memory memory{{WindowPlace{"Default", 0, 0, 1, 1, false}}};
-  EXPECT_TRUE(keep(layout, {0.0, false}, nullptr, memory).memory_replaced);
+  Kept kept = keep(layout, {0.0, false}, nullptr, memory);
+  EXPECT_TRUE(kept.memory_replaced);
+  EXPECT_FALSE(kept.places_forgotten);
   EXPECT_EQ(memory, kPanels);
   EXPECT_EQ(layout.restore, std::nullopt);
   memory.windows.pop_back();
@@ -246,6 +248,7 @@ TEST_F(LayoutFiles, ResetForgetsPlacesAndResizesTheWindow) {
   layout.reset = true;
   Kept kept = keep(layout, {0.5, false}, &window, memory);
   EXPECT_TRUE(kept.memory_replaced);
+  EXPECT_TRUE(kept.places_forgotten);
   EXPECT_TRUE(kept.window_resized);
   EXPECT_FALSE(layout.reset);
   EXPECT_EQ(layout.window, std::nullopt);
