@@ -22,6 +22,9 @@
 // std::pair / std::tuple / std::array (a tuple) and records. Optional record fields may be left
 // out; every other field must be given exactly once. Reading skips unknown fields (their values
 // must still be well-formed) unless Options::deny_unknown_fields is set.
+//
+// client.ron is read with implicit options and unknown fields refused; layout.ron and
+// manifest.ron with the default Options. Error::text() is the positioned text shown to people.
 
 #include <array>
 #include <charconv>
