@@ -354,7 +354,7 @@ bool Parser::character() {
   return true;
 }
 
-bool Parser::number(Number& n) {
+bool Parser::number(Number& n, bool want_float) {
   if (next() != Token::Number) return failed() ? false : fail("Expected integer");
   n = Number{};
   n.start = pos_;
@@ -362,7 +362,12 @@ bool Parser::number(Number& n) {
     n.negative = text_[pos_] == '-';
     ++pos_;
   }
-  if (next_is_word("inf") || next_is_word("NaN")) {
+  const auto word_here = [&](std::string_view word) {
+    const std::size_t after = pos_ + word.size();
+    return text_.compare(pos_, word.size(), word) == 0 &&
+           (after >= text_.size() || !ident_char(text_[after]));
+  };
+  if (word_here("inf") || word_here("NaN")) {
     n.is_float = true;
     n.infinite = text_[pos_] == 'i';
     n.not_a_number = !n.infinite;
@@ -426,7 +431,7 @@ bool Parser::number(Number& n) {
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) n.digits += text_[pos_++];
     if (run() == 0) return fail("Expected float");
   }
-  if (digits == 0) return fail(n.is_float ? "Expected float" : "Expected integer");
+  if (digits == 0) return fail(n.is_float || want_float ? "Expected float" : "Expected integer");
   if (n.is_float && underscore != std::string_view::npos) {
     return fail_at("Unexpected underscore in float", underscore);
   }

@@ -22,6 +22,9 @@
 // std::pair / std::tuple / std::array (a tuple) and records. Optional record fields may be left
 // out; every other field must be given exactly once. Reading skips unknown fields (their values
 // must still be well-formed) unless Options::deny_unknown_fields is set.
+//
+// client.ron is read with implicit options and unknown fields refused; layout.ron and
+// manifest.ron with the default Options. Error::text() is the positioned text shown to people.
 
 #include <array>
 #include <charconv>
@@ -213,7 +216,7 @@ class Parser {
   // Reads an identifier; false (with no error) when the next token is none.
   bool identifier(std::string_view& out, std::size_t& start);
   bool string(std::string& out);
-  bool number(Number& out);
+  bool number(Number& out, bool want_float = false);
   // Reads and drops any well-formed value.
   bool skip_value();
 
@@ -292,7 +295,7 @@ bool read_float(Parser& p, T& out) {
   const std::string what = describe_float(sizeof(T) * 8);
   if (p.next() != Token::Number) return p.fail_expected(what, "Expected float");
   Number n;
-  if (!p.number(n)) return false;
+  if (!p.number(n, true)) return false;
   if (n.base != 10) return p.fail_span("Expected float", n.start, n.end);
   T value;
   if (n.not_a_number) {

@@ -292,6 +292,7 @@ TEST(NotationRead, ErrorTexts) {
   }
 
   EXPECT_EQ(error_of<bool>("yes"), "1:1: Expected boolean");
+  EXPECT_EQ(error_of<double>("- inf"), "1:2: Expected float");
   EXPECT_EQ(error_of<std::string>("\"\xFF\""), "1:1: The text is not valid UTF-8");
 }
 
