@@ -1,8 +1,10 @@
 #include "client/log_file.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -160,6 +162,13 @@ std::string demangle(const char* name) {
   return out;
 }
 
+// The exported symbol that holds `pc`, for code without debug information.
+std::string exported_name(std::uintptr_t pc) {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(pc), &info) == 0 || info.dli_sname == nullptr) return {};
+  return demangle(info.dli_sname);
+}
+
 #if defined(CLIENT_HAVE_LIBBACKTRACE)
 backtrace_state* g_backtrace_state = nullptr;
 void ignore_backtrace_error(void*, const char*, int) {}
@@ -179,7 +188,9 @@ std::vector<Frame> capture_frames() {
         [](void* data, std::uintptr_t pc, const char* file, int line, const char* function) -> int {
           auto& out = *static_cast<std::vector<Frame>*>(data);
           if (pc == static_cast<std::uintptr_t>(-1)) return 0;
-          out.push_back({pc, demangle(function), file != nullptr ? file : "", line});
+          std::string name = demangle(function);
+          if (name.empty()) name = exported_name(pc);
+          out.push_back({pc, std::move(name), file != nullptr ? file : "", line});
           return 0;
         },
         ignore_backtrace_error, &frames);
@@ -202,15 +213,10 @@ std::string hex(std::uintptr_t value) {
   return buf;
 }
 
-bool is_runtime_frame(const Frame& f) {
-  static constexpr std::string_view kPrefixes[] = {
-      "client::log_file::", "__cxxabiv1::", "std::terminate", "__cxa_", "__gnu_cxx::",
-      "_Unwind_",           "__interceptor_", "___interceptor_", "__sanitizer", "__asan",
-      "__ubsan"};
-  for (auto p : kPrefixes) {
-    if (std::string_view(f.function).starts_with(p)) return true;
-  }
-  return f.file.ends_with("log_file.cpp");
+// Frames of these handlers, and of runtime code without source places (the C++ runtime, the
+// unwinder, sanitizer interceptors), lie between the failure and the code that raised it.
+bool is_handler_or_runtime_frame(const Frame& f) {
+  return f.file.empty() || f.file.ends_with("log_file.cpp");
 }
 
 std::string place_of(const Frame& f) {
@@ -219,14 +225,12 @@ std::string place_of(const Frame& f) {
   return hex(f.pc);
 }
 
-// The first frame outside the handlers and the runtime that raised the failure.
+// The innermost frame that is neither a handler nor runtime code.
 std::string panic_place(const std::vector<Frame>& frames) {
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    if (is_runtime_frame(frames[i])) first = i + 1;
+  for (const Frame& f : frames) {
+    if (!is_handler_or_runtime_frame(f)) return place_of(f);
   }
-  if (first >= frames.size()) first = 0;
-  return frames.empty() ? std::string("unknown place") : place_of(frames[first]);
+  return frames.empty() ? std::string("unknown place") : place_of(frames.front());
 }
 
 std::string backtrace_text(const std::vector<Frame>& frames) {
@@ -341,7 +345,25 @@ void line_start(LineBuf& line) {
   line.add("Z ERROR client::log_file: ");
 }
 
-void record_signal(int sig) {
+// The instruction at which the signal arose, from the handler's machine context; 0 if unknown.
+std::uintptr_t signal_pc(void* context) {
+  if (context == nullptr) return 0;
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__linux__) && defined(__x86_64__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__linux__) && defined(__aarch64__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#elif defined(__APPLE__) && defined(__x86_64__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext->__ss.__rip);
+#elif defined(__APPLE__) && defined(__aarch64__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext->__ss.__pc);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
+void record_signal(int sig, void* context) {
   void* pcs[64];
   int n = 0;
 #if defined(CLIENT_HAVE_EXECINFO)
@@ -354,10 +376,9 @@ void record_signal(int sig) {
   first.add("the game stopped on a bug (panic) in thread ");
   first.add(name);
   first.add(" at ");
-  // Frame 0 is this handler and frame 1 the signal trampoline.
-  if (n > 2) {
+  if (std::uintptr_t pc = signal_pc(context)) {
     first.add("0x");
-    first.number(reinterpret_cast<std::uintptr_t>(pcs[2]), 1, 16);
+    first.number(pc, 1, 16);
   } else {
     first.add("unknown place");
   }
@@ -381,7 +402,7 @@ void record_signal(int sig) {
 
 void on_signal(int sig, siginfo_t* info, void* context) {
   int saved_errno = errno;
-  if (!g_recorded.exchange(true)) record_signal(sig);
+  if (!g_recorded.exchange(true)) record_signal(sig, context);
   std::size_t i = 0;
   while (i < kSignals.size() && kSignals[i] != sig) ++i;
   if (i == kSignals.size()) return;
