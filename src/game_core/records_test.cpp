@@ -297,6 +297,13 @@ TEST(SharedValues, Encodings) {
   EXPECT_TRUE(testing::round_trips(stats::Stats{65535, 0, 1, 128, 16384}));
   EXPECT_TRUE(testing::round_trips(quest::QuestStatus{quest::QuestStatus::InProgress{65535}}));
   EXPECT_TRUE(testing::round_trips(spell::Status{"Poisoned", spell::StatusColour::Green}));
+  EXPECT_TRUE(testing::round_trips(spell::SpellAnimation{spell::SpellAnimation::Large{65535}}));
+  EXPECT_TRUE(testing::round_trips(Effect{Effect::Harms{Vital::MP, 4000000000u}}));
+  EXPECT_TRUE(testing::round_trips(guild::GuildRank::Officer));
+  EXPECT_TRUE(testing::round_trips(stats::Stat::Agility));
+  EXPECT_TRUE(testing::round_trips(item::ItemPlace{item::ItemPlace::Inventory{65535}}));
+  EXPECT_TRUE(testing::round_trips(item::WornSlot::Armour));
+  EXPECT_TRUE(testing::round_trips(npc::Behaviour::Banker));
 }
 
 TEST(SharedValues, DecodeRefusals) {
