@@ -3,10 +3,9 @@
 namespace engine {
 
 void CommandQueue::apply(World& world) {
-  // Taken out first so the queue is empty and reusable whatever a command does.
-  auto pending = std::move(commands_);
+  // A command gets only the world, so nothing can be queued here while the queue runs.
+  for (auto& command : commands_) command->run(world);
   commands_.clear();
-  for (auto& command : pending) command->run(world);
 }
 
 }  // namespace engine
