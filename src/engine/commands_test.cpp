@@ -135,4 +135,15 @@ TEST(Commands, ChildrenSpawnedByCommandsAreDespawnedWithTheirParent) {
   EXPECT_EQ(app.world().get<Hp>(app.world().entities().front())->value, 3);
 }
 
+TEST(Commands, SpawningWhileIteratingVisitsOnlyTheEntitiesThatWereThere) {
+  App app;
+  app.world().spawn(Hp{1});
+  app.world().spawn(Hp{2});
+  app.add_systems(engine::Update, [](Commands& c, Query<Entity, engine::Without<Tag>> q) {
+    for (Entity e : q) c.spawn(Tag{}).set_parent(e);
+  });
+  app.update();
+  EXPECT_EQ(app.world().entity_count(), 4u);
+}
+
 }  // namespace

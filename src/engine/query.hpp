@@ -178,13 +178,15 @@ class Query {
     pick_driver();
   }
 
+  // Iterates the entities present when begin() was called: entities spawned meanwhile (by
+  // commands, whose spawn is immediate) are not visited.
   class iterator {
    public:
     using difference_type = std::ptrdiff_t;
     using value_type = Item;
 
     iterator() = default;
-    iterator(const Query* q, std::size_t i) : q_(q), i_(i) { skip(); }
+    iterator(const Query* q, std::size_t i) : q_(q), i_(i), end_(q->driver_->size()) { skip(); }
     Item operator*() const { return q_->fetch((*q_->driver_)[i_]); }
     iterator& operator++() {
       ++i_;
@@ -192,15 +194,16 @@ class Query {
       return *this;
     }
     void operator++(int) { ++*this; }
-    bool operator==(std::default_sentinel_t) const { return i_ >= q_->driver_->size(); }
+    bool operator==(std::default_sentinel_t) const { return i_ >= end_; }
     Entity entity() const { return (*q_->driver_)[i_]; }
 
    private:
     void skip() {
-      while (i_ < q_->driver_->size() && !q_->matches((*q_->driver_)[i_])) ++i_;
+      while (i_ < end_ && !q_->matches((*q_->driver_)[i_])) ++i_;
     }
     const Query* q_ = nullptr;
     std::size_t i_ = 0;
+    std::size_t end_ = 0;
   };
 
   iterator begin() const { return iterator(this, 0); }
