@@ -1,5 +1,7 @@
 #include "client/updater.hpp"
 
+#include "client/keys.hpp"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -442,9 +444,14 @@ void Updater::start_looking(std::shared_ptr<StatusChannel> sender, std::string u
   sender->send(std::move(final));
 }
 
-void receive(Updater& updater) {
+void receive_reports(Updater& updater) {
   if (!updater.receiver) return;
   for (auto& status : updater.receiver->take()) updater.status = std::move(status);
+}
+
+void receive(engine::ResMut<Updater> updater) {
+  // Only a frame with news marks the resource changed.
+  if (updater->receiver) receive_reports(updater.get());
 }
 
 UpdateTarget install_target(const fs::path& program, const fs::path& resources, std::string_view platform) {
@@ -504,7 +511,8 @@ codec::Status<int> copy_program(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-void restart(Updater& updater, const std::function<void()>& exit, const std::optional<fs::path>& settings_folder) {
+void restart_with(Updater& updater, const std::function<void()>& exit,
+                  const std::optional<fs::path>& settings_folder) {
   if (!updater.restart) return;
   updater.restart = false;
   const auto* ready = updater.status.get<Status::Ready>();
@@ -548,6 +556,11 @@ void restart(Updater& updater, const std::function<void()>& exit, const std::opt
   }
   spdlog::info("updater: the helper is installing the update; quitting");
   exit();
+}
+
+void restart(engine::ResMut<Updater> updater, engine::MessageWriter<engine::AppExit> exit) {
+  if (!updater->restart) return;
+  restart_with(updater.get(), [&] { exit.write(engine::AppExit{0}); }, keys::settings_folder());
 }
 
 }  // namespace client::updater

@@ -15,6 +15,8 @@
 #include <variant>
 
 #include "codec/result.hpp"
+#include "engine/app.hpp"
+#include "engine/system.hpp"
 #include "updater_core/updater_core.hpp"
 
 namespace client::updater {
@@ -149,15 +151,21 @@ codec::Status<std::string> download(const std::string& updates, const updater_co
                                     const std::string& version, const fs::path& file, const Report& report,
                                     const Limits& limits = {});
 
-// Per frame: takes every waiting status, the latest one wins.
-void receive(Updater& updater);
+// Takes every waiting status; the latest one wins.
+void receive_reports(Updater& updater);
+
+// Engine system, every frame: receive_reports on the resource.
+void receive(engine::ResMut<Updater> updater);
 
 // Where the installed game is; platform is "macos" or "linux".
 UpdateTarget install_target(const fs::path& program, const fs::path& resources, std::string_view platform);
 
-// Per frame: on a restart request with a ready update, starts the installer and asks the
-// engine to exit through `exit`. The installer logs into the settings folder when there is one.
-void restart(Updater& updater, const std::function<void()>& exit,
-             const std::optional<fs::path>& settings_folder);
+// On a restart request with a ready update: starts the installer and asks to exit through
+// `exit`. The installer logs into the settings folder when there is one.
+void restart_with(Updater& updater, const std::function<void()>& exit,
+                  const std::optional<fs::path>& settings_folder);
+
+// Engine system, every frame: restart_with the settings folder, exiting with code 0.
+void restart(engine::ResMut<Updater> updater, engine::MessageWriter<engine::AppExit> exit);
 
 }  // namespace client::updater

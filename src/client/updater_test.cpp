@@ -17,6 +17,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "engine/engine.hpp"
 #include "test_http_server.hpp"
 
 namespace {
@@ -393,7 +394,7 @@ TEST_F(Site, FailureIsLoggedAndReceived) {
   server.answer("/manifest.ron", {404, "no"});
   Updater updater = Updater::start(server.base(), Target{}, root / "cache", signer.key(), fast);
   EXPECT_TRUE(eventually([&] {
-    receive(updater);
+    receive_reports(updater);
     return updater.status.get<Status::Failed>() != nullptr;
   }));
   EXPECT_THAT(log.text(), HasSubstr("couldn't update: can't fetch " + server.base() + "manifest.ron: "));
@@ -401,16 +402,16 @@ TEST_F(Site, FailureIsLoggedAndReceived) {
 
 TEST(Receive, TakesEveryWaitingStatusAndKeepsTheLast) {
   Updater updater;
-  receive(updater);
+  receive_reports(updater);
   EXPECT_EQ(updater.status, Status{Status::Off{}});
 
   updater.receiver = std::make_shared<StatusChannel>();
   updater.receiver->send(Status{Status::Checking{}});
   updater.receiver->send(Status{Status::Downloading{"1.0.0", 0, 10}});
   updater.receiver->send(Status{Status::Downloading{"1.0.0", 10, 10}});
-  receive(updater);
+  receive_reports(updater);
   EXPECT_EQ(updater.status, (Status{Status::Downloading{"1.0.0", 10, 10}}));
-  receive(updater);
+  receive_reports(updater);
   EXPECT_EQ(updater.status, (Status{Status::Downloading{"1.0.0", 10, 10}}));
 }
 
@@ -502,7 +503,7 @@ class Restart : public ::testing::Test {
   }
 
   void restart_now(const std::optional<fs::path>& settings) {
-    restart(updater, [&] { ++exits; }, settings);
+    restart_with(updater, [&] { ++exits; }, settings);
   }
 
   fs::path root;
@@ -533,6 +534,38 @@ TEST_F(Restart, StartsTheInstallerCopyWithTheTenArguments) {
                                (root / "settings" / "updater.log").string() + "\n";
   EXPECT_EQ(read_file(root / "record"), expected);
   EXPECT_THAT(log.text(), HasSubstr("updater: the helper is installing the update; quitting"));
+}
+
+TEST_F(Restart, EngineSystemsReceiveAndRestart) {
+  const char* old_settings = getenv("TALVERI_SETTINGS");
+  const std::optional<std::string> saved = old_settings ? std::optional<std::string>(old_settings) : std::nullopt;
+  setenv("TALVERI_SETTINGS", (root / "settings").c_str(), 1);
+
+  engine::App app;
+  updater.restart = false;
+  updater.receiver = std::make_shared<StatusChannel>();
+  auto channel = updater.receiver;
+  app.insert_resource(std::move(updater));
+  app.add_systems(engine::Update, engine::group(receive, restart));
+  const Status ready{Status::Ready{"2.0.0", root / "updates" / "game.tar.gz", package}};
+  channel->send(Status{Status::Downloading{"2.0.0", 5, 13}});
+  channel->send(ready);
+  app.update();
+  EXPECT_EQ(app.world().resource<Updater>().status, ready);
+  EXPECT_EQ(app.exit_requested(), std::nullopt);
+
+  app.world().resource<Updater>().restart = true;
+  app.update();
+  EXPECT_FALSE(app.world().resource<Updater>().restart);
+  EXPECT_EQ(app.exit_requested(), engine::AppExit{0});
+  ASSERT_TRUE(eventually([&] { return fs::exists(root / "record"); }));
+  EXPECT_THAT(read_file(root / "record"), HasSubstr("--log\n" + (root / "settings" / "updater.log").string() + "\n"));
+
+  if (saved) {
+    setenv("TALVERI_SETTINGS", saved->c_str(), 1);
+  } else {
+    unsetenv("TALVERI_SETTINGS");
+  }
 }
 
 TEST_F(Restart, WithoutSettingsFolderTheLogGoesBesideTheCopy) {
