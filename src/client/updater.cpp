@@ -1,12 +1,13 @@
 #include "client/updater.hpp"
 
 #include "client/keys.hpp"
+#include "client/log_file.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
-#include <spdlog/spdlog.h>
+#include <spdlog/logger.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ namespace {
 constexpr std::size_t piece_size = 65'536;
 constexpr std::uint64_t report_every = 262'144;
 constexpr std::string_view game_title = "Brymoral";
+
+spdlog::logger& logger() { return log_file::logger("client::updater"); }
 
 std::string system_error(int error) { return std::error_code(error, std::generic_category()).message(); }
 
@@ -408,7 +411,7 @@ Updater Updater::start(std::optional<std::string> updates, UpdateTarget target,
   updater.target = std::move(target);
   if (!updates) return updater;
   if (!key) {
-    spdlog::info("no release key built in (release-key.pub is empty), so no updates");
+    logger().info("no release key built in (release-key.pub is empty), so no updates");
     return updater;
   }
   if (!cache_root) {
@@ -437,9 +440,9 @@ void Updater::start_looking(std::shared_ptr<StatusChannel> sender, std::string u
   Status final = check(updates, version, updater_core::platform_key, key, downloads,
                        [&](const Status& status) { sender->send(status); }, limits);
   if (const auto* failed = final.get<Status::Failed>()) {
-    spdlog::warn("couldn't update: {}", failed->reason);
+    logger().warn("couldn't update: {}", failed->reason);
   } else {
-    spdlog::info("updater: {}", final.debug());
+    logger().info("updater: {}", final.debug());
   }
   sender->send(std::move(final));
 }
@@ -519,7 +522,7 @@ void restart_with(Updater& updater, const std::function<void()>& exit,
   if (!ready) return;
 
   const auto fail = [&](const std::string& text) {
-    spdlog::warn("couldn't start the update: {}", text);
+    logger().warn("couldn't start the update: {}", text);
     updater.status = Status{Status::Failed{text}};
   };
   if (!updater.target) return fail(updater.target.error());
@@ -554,7 +557,7 @@ void restart_with(Updater& updater, const std::function<void()>& exit,
   if (const int error = ::posix_spawn(&child, copy.c_str(), nullptr, nullptr, argv.data(), environ); error != 0) {
     return fail("can't start the updater: " + system_error(error));
   }
-  spdlog::info("updater: the helper is installing the update; quitting");
+  logger().info("updater: the helper is installing the update; quitting");
   exit();
 }
 

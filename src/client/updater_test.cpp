@@ -14,9 +14,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
+#include "client/log_capture_testing.hpp"
 #include "engine/engine.hpp"
 #include "test_http_server.hpp"
 
@@ -64,24 +63,17 @@ struct Signer {
   }
 };
 
-// Log lines written while it lives.
+// Every log line written while it lives, as one text.
 class LogCapture {
  public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
-    spdlog::default_logger()->sinks().push_back(sink_);
-  }
-  ~LogCapture() {
-    auto& sinks = spdlog::default_logger()->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-  }
-  std::string text() {
-    spdlog::default_logger()->flush();
-    return out_.str();
+  std::string text() const {
+    std::string all;
+    for (const auto& line : capture_.lines()) all += line + "\n";
+    return all;
   }
 
  private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  client::testing::LogCapture capture_;
 };
 
 bool thread_named_updater_exists() {
@@ -359,7 +351,7 @@ TEST_F(Site, StartDecidesWhetherToLook) {
 
   Updater no_key = Updater::start(server.base(), Target{}, root / "cache", std::nullopt, fast);
   EXPECT_EQ(no_key.status, Status{Status::Off{}});
-  EXPECT_THAT(log.text(), HasSubstr("no release key built in (release-key.pub is empty), so no updates"));
+  EXPECT_THAT(log.text(), HasSubstr("info client::updater: no release key built in (release-key.pub is empty), so no updates"));
   EXPECT_FALSE(thread_named_updater_exists());
 
   Updater no_cache = Updater::start(server.base(), Target{}, std::nullopt, signer.key(), fast);
@@ -386,7 +378,7 @@ TEST_F(Site, UpdaterThreadRunsOnItsOwnAndOutlivesTheResource) {
   EXPECT_TRUE(eventually([&] { return fs::exists(file()); }));
   EXPECT_TRUE(eventually([&] { return !thread_named_updater_exists(); }));
   EXPECT_EQ(read_file(file()), release);
-  EXPECT_THAT(log.text(), HasSubstr("updater: Ready { version: \"2.0.0\", file: \"" + file().string() + "\" }"));
+  EXPECT_THAT(log.text(), HasSubstr("info client::updater: updater: Ready { version: \"2.0.0\", file: \"" + file().string() + "\" }"));
 }
 
 TEST_F(Site, FailureIsLoggedAndReceived) {
@@ -397,7 +389,7 @@ TEST_F(Site, FailureIsLoggedAndReceived) {
     receive_reports(updater);
     return updater.status.get<Status::Failed>() != nullptr;
   }));
-  EXPECT_THAT(log.text(), HasSubstr("couldn't update: can't fetch " + server.base() + "manifest.ron: "));
+  EXPECT_THAT(log.text(), HasSubstr("warning client::updater: couldn't update: can't fetch " + server.base() + "manifest.ron: "));
 }
 
 TEST(Receive, TakesEveryWaitingStatusAndKeepsTheLast) {
@@ -464,17 +456,17 @@ TEST(InstallTarget, FindsTheInstalledGame) {
 class Restart : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_tmpdir = getenv("TMPDIR") ? std::optional<std::string>(getenv("TMPDIR")) : std::nullopt;
+    temp = fs::temp_directory_path();
     prepare();
   }
 
   void prepare() {
-    std::string pattern = (fs::path(old_tmpdir.value_or("/tmp")) / "client-restart-XXXXXX").string();
+    std::string pattern = (temp / "client-restart-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root = pattern;
     exits = 0;
     fs::create_directories(root / "tmp");
-    setenv("TMPDIR", (root / "tmp").c_str(), 1);
+    env.set("TMPDIR", (root / "tmp").c_str());
     const fs::path record = root / "record";
     write_file(root / "game" / "talveri-updater",
                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() +
@@ -487,14 +479,7 @@ class Restart : public ::testing::Test {
     updater.status = Status{Status::Ready{"2.0.0", root / "updates" / "game.tar.gz", package}};
     updater.restart = true;
   }
-  void TearDown() override {
-    if (old_tmpdir) {
-      setenv("TMPDIR", old_tmpdir->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    fs::remove_all(root);
-  }
+  void TearDown() override { fs::remove_all(root); }
 
   std::vector<fs::path> private_folders() {
     std::vector<fs::path> found;
@@ -506,8 +491,8 @@ class Restart : public ::testing::Test {
     restart_with(updater, [&] { ++exits; }, settings);
   }
 
-  fs::path root;
-  std::optional<std::string> old_tmpdir;
+  client::testing::ScopedEnv env;
+  fs::path temp, root;
   Package package;
   Updater updater;
   int exits = 0;
@@ -533,13 +518,11 @@ TEST_F(Restart, StartsTheInstallerCopyWithTheTenArguments) {
                                "\n--start\n" + (root / "game" / "brymoral").string() + "\n--log\n" +
                                (root / "settings" / "updater.log").string() + "\n";
   EXPECT_EQ(read_file(root / "record"), expected);
-  EXPECT_THAT(log.text(), HasSubstr("updater: the helper is installing the update; quitting"));
+  EXPECT_THAT(log.text(), HasSubstr("info client::updater: updater: the helper is installing the update; quitting"));
 }
 
 TEST_F(Restart, EngineSystemsReceiveAndRestart) {
-  const char* old_settings = getenv("TALVERI_SETTINGS");
-  const std::optional<std::string> saved = old_settings ? std::optional<std::string>(old_settings) : std::nullopt;
-  setenv("TALVERI_SETTINGS", (root / "settings").c_str(), 1);
+  env.set("TALVERI_SETTINGS", (root / "settings").c_str());
 
   engine::App app;
   updater.restart = false;
@@ -560,12 +543,6 @@ TEST_F(Restart, EngineSystemsReceiveAndRestart) {
   EXPECT_EQ(app.exit_requested(), engine::AppExit{0});
   ASSERT_TRUE(eventually([&] { return fs::exists(root / "record"); }));
   EXPECT_THAT(read_file(root / "record"), HasSubstr("--log\n" + (root / "settings" / "updater.log").string() + "\n"));
-
-  if (saved) {
-    setenv("TALVERI_SETTINGS", saved->c_str(), 1);
-  } else {
-    unsetenv("TALVERI_SETTINGS");
-  }
 }
 
 TEST_F(Restart, WithoutSettingsFolderTheLogGoesBesideTheCopy) {
@@ -619,7 +596,7 @@ TEST_F(Restart, FailuresKeepTheGameRunning) {
     const auto* failed = updater.status.get<Status::Failed>();
     ASSERT_NE(failed, nullptr) << reason;
     EXPECT_THAT(failed->reason, StartsWith(reason));
-    EXPECT_THAT(log.text(), HasSubstr("couldn't start the update: " + failed->reason));
+    EXPECT_THAT(log.text(), HasSubstr("warning client::updater: couldn't start the update: " + failed->reason));
     EXPECT_TRUE(private_folders().empty()) << c.reason;
   }
 }
