@@ -221,7 +221,7 @@ codec::Result<Manifest, UpdateError> read_manifest(std::string_view manifest_byt
 codec::Result<const Package*, UpdateError> update_for(const Manifest& manifest, const Version& build,
                                                       std::string_view platform) {
   auto version = Version::parse(manifest.version);
-  if (!version) return codec::fail(version.error());
+  if (!version) return codec::fail(UpdateError{UpdateError::NotAVersion{manifest.version}});
   if (*version <= build) return static_cast<const Package*>(nullptr);
   const auto found = manifest.packages.find(std::string(platform));
   if (found == manifest.packages.end()) return static_cast<const Package*>(nullptr);
