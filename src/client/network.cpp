@@ -41,6 +41,8 @@ struct Link {
 
 namespace {
 
+std::atomic<std::size_t> threads_running{0};
+
 // The server name the certificate is made for.
 constexpr std::string_view kServerName = "localhost";
 
@@ -154,7 +156,8 @@ class Running : public std::enable_shared_from_this<Running> {
 
   void reader_finished(net::Status st) {
     if (outcome_) return;
-    if (!st) return give_up(std::move(st));
+    // In the grace after the writer's finish, how the reader ended no longer matters.
+    if (!st && !writer_done_) return give_up(std::move(st));
     grace_.cancel();
     close_bye();
   }
@@ -235,17 +238,25 @@ net::Status connect_and_run(asio::io_context& io, const install::SocketAddress& 
 
 Net Net::start(install::SocketAddress addr, std::string cert) {
   auto link = std::make_shared<detail::Link>();
+  threads_running.fetch_add(1);
   try {
-    std::thread([link, addr = std::move(addr), cert = std::move(cert)] {
+    std::thread([link, addr = std::move(addr), cert = std::move(cert)]() mutable {
       run_thread(link, addr, cert);
+      link.reset();
+      addr = {};
+      cert = {};
+      threads_running.fetch_sub(1);
     }).detach();
   } catch (const std::system_error& e) {
+    threads_running.fetch_sub(1);
     std::lock_guard lock(link->mutex);
     link->in.push_back(NetEvent{NetEvent::Closed{std::string(kCouldNotStart) + e.what()}});
     link->ended = true;
   }
   return Net(std::move(link));
 }
+
+std::size_t running_threads() { return threads_running.load(); }
 
 void Net::send(protocol::ClientMsg msg) const {
   if (!link_) return;

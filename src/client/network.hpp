@@ -8,6 +8,7 @@
 // last event. Dropping `Net` tells the thread to end: the messages already queued still go out,
 // then the stream is finished and the connection closed with code 0 and "bye".
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -82,6 +83,9 @@ class Net {
   void release() noexcept;
   std::shared_ptr<detail::Link> link_;
 };
+
+// How many network threads are still running; lets a test end only after its own threads.
+std::size_t running_threads();
 
 // The connection routine of the network thread, run on its single-threaded loop `io`: connect,
 // greet, then write the queued messages and read server frames until the connection ends.
