@@ -209,6 +209,8 @@ void run_thread(const std::shared_ptr<detail::Link>& link, const install::Socket
   std::string reason;
   try {
     asio::io_context io(1);
+    // The loop makes its I/O and timer machinery lazily; make it now, before any connection.
+    asio::steady_timer{io};
     auto st = connect_and_run(io, addr, cert, link);
     reason = st ? std::string(kServerClosed) : st.error().text();
   } catch (const std::system_error& e) {
