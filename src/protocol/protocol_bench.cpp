@@ -102,6 +102,32 @@ void BM_FigureFrameMemcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+// One palette group over every palette row a range can name, on a sheet of the given columns,
+// rows and bands.
+void BM_PaletteWholeRange(benchmark::State& state) {
+  const TileSheet sheet{"", 32, static_cast<std::uint16_t>(state.range(0)),
+                        static_cast<std::uint16_t>(state.range(1)),
+                        static_cast<std::uint16_t>(state.range(2))};
+  game_core::tile_group::TileGroup group;
+  group.ranges = {{0, 4294967295u}};
+  group.except = {5, 6, 7};
+  std::size_t count = 0;
+  for (auto _ : state) {
+    auto pictures = sheet.group_tiles(group);
+    count = pictures.size();
+    benchmark::DoNotOptimize(pictures.data());
+  }
+  state.counters["pictures"] = static_cast<double>(count);
+}
+
+BENCHMARK(BM_PaletteWholeRange)
+    ->Args({16, 4, 2})
+    ->Args({1, 32768, 1})
+    ->Args({2, 65535, 2})
+    ->Args({256, 65535, 300})
+    ->Args({65535, 65535, 1})
+    ->Args({0, 65535, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapPackageEncode);
 BENCHMARK(BM_MapPackageDecode);
 BENCHMARK(BM_MapPackageMemcpy);
