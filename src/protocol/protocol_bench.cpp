@@ -128,6 +128,18 @@ BENCHMARK(BM_PaletteWholeRange)
     ->Args({65535, 65535, 1})
     ->Args({0, 65535, 1})
     ->Unit(benchmark::kMillisecond);
+// Twenty thousand copies of one range over a sheet whose rows leave gaps between them.
+void BM_PaletteRepeatedRanges(benchmark::State& state) {
+  const TileSheet sheet{"", 32, 4, 16384, 4};
+  game_core::tile_group::TileGroup group;
+  group.ranges.assign(20000, {0, 32767});
+  for (auto _ : state) {
+    auto pictures = sheet.group_tiles(group);
+    benchmark::DoNotOptimize(pictures.data());
+  }
+}
+BENCHMARK(BM_PaletteRepeatedRanges)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_MapPackageEncode);
 BENCHMARK(BM_MapPackageDecode);
 BENCHMARK(BM_MapPackageMemcpy);
