@@ -124,7 +124,8 @@ TEST(Palette, RangesToTheLargestRowEnd) {
   const TileSheet gaps{"", 32, 4, 16384, 4};  // band width 1: every row leaves gaps
   const auto once = gaps.group_tiles(group_of({{0, 32767}, {40000, 40010}}, {}, {}));
   Ranges repeated(20000, {0, 32767});
-  repeated.emplace_back(16384, 40010);
+  repeated.emplace_back(16384, 32767);
+  repeated.emplace_back(40000, 40010);
   EXPECT_EQ(gaps.group_tiles(group_of(repeated, {}, {})), once);
   // A range that starts where no cell fits adds nothing.
   EXPECT_EQ((TileSheet{"", 32, 16, 4, 2}.group_tiles(group_of({{kLast, kLast}}, {}, {}))), Pictures{});
