@@ -217,12 +217,12 @@ void extract_view(World& world, Entity camera_entity, const CameraView& view, st
     if (s.kind == Gizmos::Shape::Kind::Rect) {
       float x0 = s.center.x - s.size.x / 2, x1 = s.center.x + s.size.x / 2;
       float y0 = s.center.y - s.size.y / 2, y1 = s.center.y + s.size.y / 2;
-      float h = t / 2;
-      // Four edges that do not overlap, so a translucent outline blends once everywhere.
-      const float edges[4][4] = {{x0 - h, y0 - h, x1 + h, y0 + h},
-                                 {x0 - h, y1 - h, x1 + h, y1 + h},
-                                 {x0 - h, y0 + h, x0 + h, y1 - h},
-                                 {x1 - h, y0 + h, x1 + h, y1 - h}};
+      // Four edges just inside the rectangle that do not overlap, so a translucent outline
+      // blends once everywhere and a tile's outline covers exactly its border pixels.
+      const float edges[4][4] = {{x0, y0, x1, y0 + t},
+                                 {x0, y1 - t, x1, y1},
+                                 {x0, y0 + t, x0 + t, y1 - t},
+                                 {x1 - t, y0 + t, x1, y1 - t}};
       for (const auto& r : edges) {
         if (r[2] <= r[0] || r[3] <= r[1]) continue;
         Quad q = Quad::rect(r[0], r[1], r[2], r[3]);

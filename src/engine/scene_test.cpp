@@ -152,11 +152,11 @@ TEST_F(Scene, GizmosAreDrawnOnTopByLayerZeroCamerasOnly) {
   auto q = quads(map);
   EXPECT_EQ(q.size(), 4u + 32u);
   for (const Quad& g : q) EXPECT_GT(g.z, 1e30f);
-  // The rectangle's edges cover its outline once each: the corners are not blended twice.
+  // The edges lie inside the rectangle and cover its border once: corners are not blended twice.
   float area = 0;
   for (int i = 0; i < 4; ++i)
     area += (q[i].corners[2].x - q[i].corners[0].x) * (q[i].corners[2].y - q[i].corners[0].y);
-  EXPECT_FLOAT_EQ(area, 33 * 33 - 31 * 31);
+  EXPECT_FLOAT_EQ(area, 32 * 32 - 30 * 30);
   EXPECT_TRUE(quads(gui_cam).empty());
 
   // Gizmos last one frame.
