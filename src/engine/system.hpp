@@ -396,10 +396,10 @@ class FunctionSystem final : public System {
     SystemContext ctx{world, last_run_, this_run, queue_, name_};
     bool result = call(ctx, std::make_index_sequence<std::tuple_size_v<Args>>{});
     last_run_ = this_run;
-    if (!queue_.empty()) {
-      world.increment_tick();
-      queue_.apply(world);
-    }
+    // Whatever happens after this run (its commands, later systems, changes between frames)
+    // is newer than it.
+    world.increment_tick();
+    if (!queue_.empty()) queue_.apply(world);
     return result;
   }
 
