@@ -208,6 +208,27 @@ TEST(Window, ClosingTheWindowEndsTheLoopWithCodeZero) {
   EXPECT_EQ(frames, 4);  // the close is seen at the start of the next frame
 }
 
+TEST(Window, OpensAtTheAskedPlaceAndSizeAndKeepsItsMinimum) {
+  App app;
+  WindowSettings ws;
+  ws.width = 900.0f;
+  ws.height = 650.0f;
+  ws.min_width = 800;
+  ws.min_height = 600;
+  ws.position = WindowPosition{10, 20};
+  app.add_plugins(DefaultPlugins{ws, "assets", false});
+  ASSERT_FALSE(window_failure(app.world()));
+  run_frames(app, 2, std::nullopt);
+  const auto& primary = app.world().resource<PrimaryWindow>();
+  EXPECT_EQ(primary.logical_size, (Vec2{900, 650}));
+  EXPECT_EQ(primary.position, (WindowPosition{10, 20}));
+  EXPECT_FLOAT_EQ(primary.scale_factor, 1);
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(SDL_GL_GetCurrentWindow(), &min_w, &min_h);
+  EXPECT_EQ(min_w, 800);
+  EXPECT_EQ(min_h, 600);
+}
+
 TEST(Window, ModeSwitchesAtRunTimeAndSizeFollows) {
   App app;
   WindowSettings ws;
