@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "engine/gizmos.hpp"
@@ -105,14 +106,13 @@ bool drawn(World& world, Entity e, RenderLayers camera_layers) {
   return (layers ? *layers : RenderLayers{}).intersects(camera_layers);
 }
 
-void add_sprite(World& world, Entity e, const Sprite& sprite, const GlobalTransform& at, std::vector<Quad>& out) {
+void add_sprite(World& world, const Sprite& sprite, const GlobalTransform& at, std::vector<Quad>& out) {
   const Image* image = nullptr;
   if (sprite.image) {
     const auto* assets = world.get_resource<Assets>();
     image = assets ? assets->image(*sprite.image) : nullptr;
     if (!image || image->width <= 0 || image->height <= 0) return;  // not loaded: nothing to show
   }
-  (void)e;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // texture space, v from the top
   Vec2 size{1, 1};
   if (image) size = {float(image->width), float(image->height)};
@@ -208,7 +208,7 @@ void extract_view(World& world, Entity camera_entity, const CameraView& view, st
   if (auto* sprites = world.find_storage<Sprite>())
     for (Entity e : sprites->entities()) {
       const GlobalTransform* at = world.get<GlobalTransform>(e);
-      if (at && drawn(world, e, layers)) add_sprite(world, e, *world.get<Sprite>(e), *at, out);
+      if (at && drawn(world, e, layers)) add_sprite(world, *world.get<Sprite>(e), *at, out);
     }
   if (auto* texts = world.find_storage<Text2d>())
     for (Entity e : texts->entities()) {

@@ -126,7 +126,7 @@ TEST(Window, KnownSceneShowsAtKnownPixels) {
   Entity hidden_parent = w.spawn(Sprite::sized(white, {32, 32}), tile(5, 0, 1), Visibility::Hidden);
   Entity inheriting = w.spawn(Sprite::sized(white, {8, 8}), Transform{});
   w.add_child(hidden_parent, inheriting);
-  // A tinted atlas cell: blue cell times (0.5, 0.5, 0.5).
+  // A tinted atlas cell: the magenta cell times (0.5, 0.5, 0.5).
   Sprite tinted = Sprite::from_atlas(sheet, grid, 3);
   tinted.color = Color::srgb(0.5f, 0.5f, 0.5f);
   w.spawn(tinted, tile(6, 0, 1));
@@ -137,8 +137,6 @@ TEST(Window, KnownSceneShowsAtKnownPixels) {
   text.anchor = Anchor::top_left();
   Entity line = w.spawn(text, Transform::from_xyz(8, -200, 4));
 
-  auto& gizmos = w.resource_mut<Gizmos>();
-  (void)gizmos;
   app.add_systems(Update, [](ResMut<Gizmos> g) {
     g->rect_2d({16, -112}, {32, 32}, Color::srgb(1, 0.85f, 0.2f));
     g->rect_2d({80, -112}, {32, 32}, Color::srgb(1, 1, 1, 0.5f));
