@@ -117,5 +117,36 @@ void BM_GameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// The engine's own CPU work for the same scene, without the GL driver: the frame's systems,
+// transform propagation, text layout and the quads of both cameras.
+void BM_GameFrameCpuOnly(benchmark::State& state) {
+  App app;
+  WindowSettings ws;
+  ws.width = 1108;
+  ws.height = 686;
+  app.add_plugins(DefaultPlugins{ws, "assets", true});
+  build_scene(app);
+  std::vector<Quad> quads;
+  auto extract = [&] {
+    World& w = app.world();
+    quads.clear();
+    for (Entity cam : cameras_in_order(w)) {
+      auto view = camera_view(*w.get<Camera2d>(cam), *w.get<GlobalTransform>(cam), w.resource<PrimaryWindow>().geometry());
+      if (view) extract_view(w, cam, *view, quads);
+    }
+  };
+  for (int i = 0; i < 5; ++i) {
+    app.update();
+    extract();
+  }
+  for (auto _ : state) {
+    app.update();
+    extract();
+    benchmark::DoNotOptimize(quads.data());
+  }
+  state.counters["quads"] = double(quads.size());
+}
+BENCHMARK(BM_GameFrameCpuOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace engine
