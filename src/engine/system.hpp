@@ -500,16 +500,21 @@ class SystemConfigs {
   };
 
   // Adds a run condition to every system here (each evaluates its own copy when it is due).
-  SystemConfigs&& run_if(Condition c) && {
+  SystemConfigs& run_if(Condition c) & {
     for (auto& s : specs_) s.conditions.push_back(c);
-    return std::move(*this);
+    return *this;
   }
+  SystemConfigs&& run_if(Condition c) && { return std::move(run_if(std::move(c))); }
   // Every system here runs after every system added under `f` to the same schedule.
   template <SystemFunction F>
-  SystemConfigs&& after(const F& f) && {
+  SystemConfigs& after(const F& f) & {
     SystemKey key = system_key(f);
     for (auto& s : specs_) s.after.push_back(key);
-    return std::move(*this);
+    return *this;
+  }
+  template <SystemFunction F>
+  SystemConfigs&& after(const F& f) && {
+    return std::move(after(f));
   }
 
   const std::vector<Spec>& specs() const { return specs_; }
