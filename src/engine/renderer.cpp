@@ -153,10 +153,10 @@ void Renderer::draw(const CameraView& view, PixelRect target, std::optional<Colo
   vertices_.clear();
   vertices_.reserve(quads.size() * 4 * floats_per_vertex);
   for (const Quad& q : quads) {
-    const float corners[4][4] = {{q.x0, q.y0, q.u0, q.v0},
-                                 {q.x1, q.y0, q.u1, q.v0},
-                                 {q.x1, q.y1, q.u1, q.v1},
-                                 {q.x0, q.y1, q.u0, q.v1}};
+    const float corners[4][4] = {{q.corners[0].x, q.corners[0].y, q.u0, q.v0},
+                                 {q.corners[1].x, q.corners[1].y, q.u1, q.v0},
+                                 {q.corners[2].x, q.corners[2].y, q.u1, q.v1},
+                                 {q.corners[3].x, q.corners[3].y, q.u0, q.v1}};
     for (const auto& c : corners) {
       vertices_.insert(vertices_.end(), {c[0], c[1], c[2], c[3], q.color.r, q.color.g, q.color.b, q.color.a});
     }

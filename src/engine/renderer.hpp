@@ -13,13 +13,23 @@
 
 namespace engine {
 
-// An axis-aligned textured quad in world units; `u0, v0` belong to the corner `x0, y0`.
+// A textured quad in world units: corners bottom left, bottom right, top right, top left;
+// `u0, v0` belong to the bottom left corner and `u1, v1` to the top right.
 struct Quad {
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  Vec2 corners[4];
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
   Color color;
   float z = 0;
   std::uint32_t texture = 0;
+
+  static Quad rect(float x0, float y0, float x1, float y1) {
+    Quad q;
+    q.corners[0] = {x0, y0};
+    q.corners[1] = {x1, y0};
+    q.corners[2] = {x1, y1};
+    q.corners[3] = {x0, y1};
+    return q;
+  }
 };
 
 enum class Sampling : unsigned char { Nearest, Linear };

@@ -75,8 +75,9 @@ codec::Result<std::unique_ptr<Window>, std::string> Window::open(const WindowSet
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
   if (window_) {
+    // The video system stays up until the process ends: shutting it down unloads the GL
+    // driver, and a program opens its window once.
     SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 }
 
