@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <spdlog/spdlog.h>
 
 #include "engine/app.hpp"
 #include "engine/camera.hpp"
 #include "engine/input.hpp"
 #include "engine/text.hpp"
 #include "engine/time.hpp"
+#include "engine/window_plugin.hpp"
 
 namespace engine::gui {
 
@@ -87,7 +89,6 @@ struct GuiContexts::State {
   Entity owner;
   Fonts fonts;
   bool opengl = false;
-  std::function<std::uint32_t(ImageHandle)> texture_of;
 
   ~State() { destroy(); }
   void destroy() {
@@ -154,14 +155,6 @@ bool GuiContexts::attach_opengl() {
 }
 
 bool GuiContexts::has_opengl() const { return state_->opengl; }
-
-void GuiContexts::set_image_textures(std::function<std::uint32_t(ImageHandle)> texture_of) {
-  state_->texture_of = std::move(texture_of);
-}
-
-std::uint32_t GuiContexts::image_texture(ImageHandle image) const {
-  return state_->texture_of ? state_->texture_of(image) : 0;
-}
 
 // --- window memory
 
@@ -342,10 +335,15 @@ void begin_frame(World& world) {
   const auto* settings = world.get_resource<GuiSettings>();
   Vec2 screen = settings ? settings->fallback_screen : GuiSettings{}.fallback_screen;
   float scale = 1;
-  if (const auto* geometry = world.get_resource<WindowGeometry>()) {
-    screen = geometry->logical_size;
-    scale = geometry->scale_factor;
+  const auto* window = world.get_resource<PrimaryWindow>();
+  if (window) {
+    screen = window->logical_size;
+    scale = window->scale_factor;
   }
+  // Drawn with OpenGL once a real window is open (its GL context is current).
+  if (window && !window->headless && !window_failure(world) && !contexts->has_opengl() &&
+      !contexts->attach_opengl())
+    spdlog::warn("the GUI cannot be drawn: its OpenGL backend did not start");
   io.DisplaySize = {screen.x, screen.y};
   io.DisplayFramebufferScale = {scale, scale};
   float dt = world.get_resource<Time>() ? world.resource<Time>().delta() : 0.0f;
@@ -368,9 +366,12 @@ void begin_frame(World& world) {
     io.KeyAlt = keys->any_held({Key::LeftAlt, Key::RightAlt});
     io.KeySuper = keys->any_held({Key::LeftSuper, Key::RightSuper});
   }
-  if (auto* typed = world.get_resource<GuiTextInput>()) {
-    if (!typed->text.empty()) io.AddInputCharactersUTF8(typed->text.c_str());
-    typed->text.clear();
+  if (auto* events = world.get_resource<InputEvents>()) {
+    if (!events->text.empty()) io.AddInputCharactersUTF8(events->text.c_str());
+    io.MouseWheel += events->wheel.y;
+    io.MouseWheelH += events->wheel.x;
+    events->text.clear();
+    events->wheel = {};
   }
 
   if (contexts->has_opengl()) ImGui_ImplOpenGL3_NewFrame();
@@ -390,7 +391,7 @@ void end_frame(World& world) {
     for (int l = 0; l < data->CmdListsCount; ++l)
       for (ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer)
         if (auto image = images->image_of(cmd.TextureId))
-          cmd.TextureId = reinterpret_cast<ImTextureID>(std::uintptr_t(contexts->image_texture(*image)));
+          cmd.TextureId = reinterpret_cast<ImTextureID>(std::uintptr_t(image_texture(world, *image)));
   }
   ImGui_ImplOpenGL3_RenderDrawData(data);
 }
@@ -400,7 +401,6 @@ void GuiPlugin::build(App& app) {
   app.init_resource<GuiContexts>();
   app.init_resource<GuiWants>();
   app.init_resource<GuiImages>();
-  app.init_resource<GuiTextInput>();
   app.add_systems(PreUpdate, begin_frame);
   app.add_systems(Render, end_frame);
 }

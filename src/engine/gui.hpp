@@ -4,7 +4,8 @@
 // One GUI context serves the primary window. GuiSettings.auto_create_primary_context (on by
 // default) makes it at start-up; when it is off, the context is made for the first entity that
 // carries PrimaryGuiContext (the GUI camera of the game). Each frame PreUpdate starts a GUI
-// frame (after the window's input was collected), systems in the GuiPass schedule call ImGui
+// frame (after the window's input was collected; typed text and the wheel come from
+// InputEvents), systems in the GuiPass schedule call ImGui
 // directly, and Render finishes the frame and, once a renderer backend is attached, draws it
 // over the world. ImGui's own ini file is off; its memory of window places is read and written
 // as engine::gui::Memory.
@@ -70,12 +71,6 @@ struct GuiWants {
   bool keyboard = false;
 };
 
-// Characters typed since the last frame (UTF-8), handed to the focused text field. The window
-// fills it from its text-input events.
-struct GuiTextInput {
-  std::string text;
-};
-
 // The contexts of the GUI, by window; a resource.
 class GuiContexts {
  public:
@@ -97,9 +92,6 @@ class GuiContexts {
   // context current); false when the backend could not start.
   bool attach_opengl();
   bool has_opengl() const;
-  // Gives the GL texture of an engine image shown through GuiImages (0: nothing to draw).
-  void set_image_textures(std::function<std::uint32_t(ImageHandle)> texture_of);
-  std::uint32_t image_texture(ImageHandle image) const;
 
  private:
   struct State;

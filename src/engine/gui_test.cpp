@@ -33,6 +33,7 @@ class GuiFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     app.insert_resource(Cursor{}).insert_resource(MouseButtons{}).insert_resource(Keyboard{});
+    app.insert_resource(InputEvents{});
     app.insert_resource(Probe{});
     app.add_plugins(GuiPlugin{});
     app.world().resource<Time>().set_manual(true);
@@ -109,7 +110,7 @@ TEST_F(GuiFixture, TypedTextGoesIntoTheFocusedFieldAndTheKeyboardBelongsToTheGui
   EXPECT_FALSE(app.world().resource<GuiWants>().keyboard);
 
   click({probe().item_min.x + 20, centre(probe().item_min, probe().item_max).y});
-  app.world().resource<GuiTextInput>().text = "Vík… – ×";
+  app.world().resource<InputEvents>().text = "Vík… – ×";
   frame(2);
   EXPECT_EQ(probe().field, "Vík… – ×");
   EXPECT_TRUE(app.world().resource<GuiWants>().keyboard);
