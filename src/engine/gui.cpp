@@ -352,15 +352,19 @@ void begin_frame(World& world) {
   if (const auto* cursor = world.get_resource<Cursor>())
     io.MousePos = cursor->position ? ImVec2(cursor->position->x, cursor->position->y)
                                    : ImVec2(-FLT_MAX, -FLT_MAX);
+  // A press counts as down in its frame even when it was released before the frame began, so
+  // a quick click or tap is not lost; the release shows in the next frame.
   if (const auto* buttons = world.get_resource<MouseButtons>()) {
-    io.MouseDown[0] = buttons->held(MouseButton::Left);
-    io.MouseDown[1] = buttons->held(MouseButton::Right);
-    io.MouseDown[2] = buttons->held(MouseButton::Middle);
+    auto down = [&](MouseButton b) { return buttons->held(b) || buttons->just_pressed(b); };
+    io.MouseDown[0] = down(MouseButton::Left);
+    io.MouseDown[1] = down(MouseButton::Right);
+    io.MouseDown[2] = down(MouseButton::Middle);
   }
   if (const auto* keys = world.get_resource<Keyboard>()) {
     std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
-    for (Key k : keys->all_held())
-      if (std::size_t(k) < std::size(io.KeysDown)) io.KeysDown[std::size_t(k)] = true;
+    for (const auto* set : {&keys->all_held(), &keys->all_pressed()})
+      for (Key k : *set)
+        if (std::size_t(k) < std::size(io.KeysDown)) io.KeysDown[std::size_t(k)] = true;
     io.KeyCtrl = keys->any_held({Key::LeftCtrl, Key::RightCtrl});
     io.KeyShift = keys->any_held({Key::LeftShift, Key::RightShift});
     io.KeyAlt = keys->any_held({Key::LeftAlt, Key::RightAlt});

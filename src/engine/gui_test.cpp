@@ -93,6 +93,14 @@ TEST_F(GuiFixture, ButtonClickIsSeenOnceAndThePointerBelongsToTheGui) {
 
   click({700, 500});
   EXPECT_EQ(probe().clicks, 1);
+
+  // Pressed and released between two frames: still one click.
+  move(centre(probe().item_min, probe().item_max));
+  frame();
+  app.world().resource<MouseButtons>().press(MouseButton::Left);
+  app.world().resource<MouseButtons>().release(MouseButton::Left);
+  frame(2);
+  EXPECT_EQ(probe().clicks, 2);
 }
 
 TEST_F(GuiFixture, TypedTextGoesIntoTheFocusedFieldAndTheKeyboardBelongsToTheGui) {
