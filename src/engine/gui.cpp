@@ -138,7 +138,7 @@ ImGuiContext* GuiContexts::create_primary(const FontSizes& sizes, Entity owner) 
   return context;
 }
 
-ImGuiContext* GuiContexts::primary() {
+ImGuiContext* GuiContexts::primary() const {
   if (state_->primary) ImGui::SetCurrentContext(state_->primary);
   return state_->primary;
 }

@@ -83,7 +83,7 @@ class GuiContexts {
   // existing one when there is one.
   ImGuiContext* create_primary(const FontSizes& sizes, Entity owner = Entity::null());
   // Null while there is none; the primary context is also made current.
-  ImGuiContext* primary();
+  ImGuiContext* primary() const;
   Entity primary_owner() const;
   void destroy_primary();
   const Fonts& fonts() const;
