@@ -6,7 +6,8 @@
 //   app.insert_resource(Session{}).add_message<Sound>();
 //   app.add_systems(engine::Startup, setup);
 //   app.add_systems(engine::Update,
-//       engine::chain(receive, engine::system(move).run_if(engine::condition(playing) && !typing)),
+//       engine::chain(receive, engine::system(move).run_if(engine::condition(playing) &&
+//                                                           !engine::condition(typing))),
 //       engine::system(play_sounds).after(receive));
 //   app.update();                                       // one frame
 //   app.run();                                          // frames until an engine::AppExit

@@ -6,10 +6,10 @@
 // Data terms give the item: `Entity`, `T` (T&, access marks it changed), `const T` (const T&),
 // `Opt<T>` / `Opt<const T>` (a pointer, null when absent). Filter terms only select: `With<T>`,
 // `Without<T>`, `Added<T>` and `Changed<T>` (added or changed since the querying system last
-// ran; inserting a value over an existing one counts as a change). An item is the single data
-// term's value, or a tuple of them for structured bindings. References point into dense storage:
-// they stay valid while the system runs, unless an exclusive system inserts or removes that
-// component type directly on the world.
+// ran, so on a system's first run everything counts; inserting a value over an existing one
+// counts as a change). An item is the single data term's value, or a tuple of them for
+// structured bindings. References point into dense storage: they stay valid while the system
+// runs, unless an exclusive system inserts or removes that component type directly on the world.
 
 #include <cstddef>
 #include <optional>

@@ -141,6 +141,20 @@ TEST(Query, ChangesAreSeenOnceByEachSystemAcrossFrames) {
             }));
 }
 
+TEST(Query, ChangesMadeBetweenFramesAreSeenByTheLastSystemToo) {
+  App app;
+  app.init_resource<Seen>();
+  Entity e = app.world().spawn(Pos{1});
+  app.add_systems(engine::Update, [](Query<const Pos, Changed<Pos>> q, ResMut<Seen> seen) {
+    seen->lines.push_back(std::to_string(q.count()));
+  });
+  app.update();
+  app.world().get_mut<Pos>(e)->x = 2;
+  app.update();
+  app.update();
+  EXPECT_EQ(app.world().resource<Seen>().lines, (std::vector<std::string>{"1", "1", "0"}));
+}
+
 TEST(Query, WritingThroughAQueryMarksChangedButReadingDoesNot) {
   App app;
   app.init_resource<Seen>();
