@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "engine/gizmos.hpp"
@@ -65,10 +66,10 @@ void layout_texts(World& world, float scale_factor) {
         key += '\x1f';
         key += span->text;
       }
+    // Colours are not part of the layout: they are taken at drawing time.
     char numbers[96];
     for (const TextSection& s : sections) {
-      std::snprintf(numbers, sizeof numbers, "|%g,%g,%g,%g,%g", double(s.font_size), double(s.color.r),
-                    double(s.color.g), double(s.color.b), double(s.color.a));
+      std::snprintf(numbers, sizeof numbers, "|%g", double(s.font_size));
       key += numbers;
     }
     std::snprintf(numbers, sizeof numbers, "|%d,%g,%g", int(text.justify),
@@ -105,14 +106,13 @@ bool drawn(World& world, Entity e, RenderLayers camera_layers) {
   return (layers ? *layers : RenderLayers{}).intersects(camera_layers);
 }
 
-void add_sprite(World& world, Entity e, const Sprite& sprite, const GlobalTransform& at, std::vector<Quad>& out) {
+void add_sprite(World& world, const Sprite& sprite, const GlobalTransform& at, std::vector<Quad>& out) {
   const Image* image = nullptr;
   if (sprite.image) {
     const auto* assets = world.get_resource<Assets>();
     image = assets ? assets->image(*sprite.image) : nullptr;
     if (!image || image->width <= 0 || image->height <= 0) return;  // not loaded: nothing to show
   }
-  (void)e;
   float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // texture space, v from the top
   Vec2 size{1, 1};
   if (image) size = {float(image->width), float(image->height)};
@@ -147,7 +147,14 @@ void add_sprite(World& world, Entity e, const Sprite& sprite, const GlobalTransf
   out.push_back(q);
 }
 
-void add_text(const Text2d& text, const TextGlyphs& glyphs, const GlobalTransform& at, std::vector<Quad>& out) {
+void add_text(World& world, Entity e, const Text2d& text, const TextGlyphs& glyphs, const GlobalTransform& at,
+              std::vector<Quad>& out) {
+  // The colour of each section now: the text's own, then its spans' in child order.
+  thread_local std::vector<Color> colours;
+  colours.clear();
+  colours.push_back(text.color);
+  for (Entity child : world.children(e))
+    if (const TextSpan* span = world.get<TextSpan>(child)) colours.push_back(span->color);
   Vec2 size = glyphs.block.size;
   float left = -size.x / 2 - text.anchor.x * size.x;
   float top = size.y / 2 - text.anchor.y * size.y;
@@ -160,7 +167,7 @@ void add_text(const Text2d& text, const TextGlyphs& glyphs, const GlobalTransfor
       q.v0 = g.v1;
       q.u1 = g.u1;
       q.v1 = g.v0;
-      q.color = colour ? *colour : g.color;
+      q.color = colour ? *colour : g.section < colours.size() ? colours[g.section] : g.color;
       q.z = at.translation.z;
       q.texture = glyph_texture_key;
       out.push_back(q);
@@ -201,13 +208,13 @@ void extract_view(World& world, Entity camera_entity, const CameraView& view, st
   if (auto* sprites = world.find_storage<Sprite>())
     for (Entity e : sprites->entities()) {
       const GlobalTransform* at = world.get<GlobalTransform>(e);
-      if (at && drawn(world, e, layers)) add_sprite(world, e, *world.get<Sprite>(e), *at, out);
+      if (at && drawn(world, e, layers)) add_sprite(world, *world.get<Sprite>(e), *at, out);
     }
   if (auto* texts = world.find_storage<Text2d>())
     for (Entity e : texts->entities()) {
       const GlobalTransform* at = world.get<GlobalTransform>(e);
       const TextGlyphs* glyphs = world.get<TextGlyphs>(e);
-      if (at && glyphs && drawn(world, e, layers)) add_text(*world.get<Text2d>(e), *glyphs, *at, out);
+      if (at && glyphs && drawn(world, e, layers)) add_text(world, e, *world.get<Text2d>(e), *glyphs, *at, out);
     }
   if (const auto* extractors = world.get_resource<ViewExtractors>())
     for (auto extract : extractors->list) extract(world, layers, out);

@@ -50,7 +50,7 @@ void layout_texts(World& world, float scale_factor);
 // layer 0, the frame's gizmos above them.
 void extract_view(World& world, Entity camera, const CameraView& view, std::vector<Quad>& out);
 
-// The cameras in drawing order (by `order`, then by age).
+// The cameras in drawing order (by `order`, then by entity index).
 std::vector<Entity> cameras_in_order(World& world);
 
 }  // namespace engine

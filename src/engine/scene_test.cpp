@@ -191,7 +191,9 @@ TEST_F(Scene, TextSpansJoinInChildOrderWithTheirColours) {
   EXPECT_GE(lowest, -0.01f);
   EXPECT_NEAR(left + right, 0, 3);
 
-  // A changed span changes the layout.
+  // A new colour shows without a new layout; a changed span changes the layout.
+  world().get_mut<TextSpan>(name)->color = Color::srgb(0, 0, 1);
+  EXPECT_EQ(quads(cam)[5].color, (Color::srgb(0, 0, 1)));
   world().get_mut<TextSpan>(name)->text = "Annabel";
   quads(cam);
   EXPECT_GT(world().get<TextLayoutInfo>(e)->size.x, info.size.x);

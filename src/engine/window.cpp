@@ -139,11 +139,11 @@ Vec2 Window::logical_size() const {
 }
 
 float Window::scale_factor() const {
-  int w = 0;
-  int h = 0;
-  SDL_GetWindowSize(window_, &w, nullptr);
-  SDL_GL_GetDrawableSize(window_, &h, nullptr);
-  return w > 0 && h > 0 ? float(h) / float(w) : 1.0f;
+  int logical = 0;
+  int physical = 0;
+  SDL_GetWindowSize(window_, &logical, nullptr);
+  SDL_GL_GetDrawableSize(window_, &physical, nullptr);
+  return logical > 0 && physical > 0 ? float(physical) / float(logical) : 1.0f;
 }
 
 int Window::pixel_width() const {

@@ -132,22 +132,12 @@ void save_screenshots(World& world, const Renderer* renderer) {
 }
 
 AppExit run_window(App& app) {
-  World& world = app.world();
-  if (auto failure = window_failure(world)) {
+  if (auto failure = window_failure(app.world())) {
     std::fprintf(stderr, "%s\n", failure->c_str());
     return AppExit{1};
   }
-  for (;;) {
-    auto& gpu = world.resource_mut<Gpu>();
-    if (gpu.window->poll(world.resource_mut<InputEvents>())) world.write_message(AppExit{0});
-    refresh_window(world, *gpu.window);
-    app.update();
-    auto& after = world.resource_mut<Gpu>();
-    save_screenshots(world, after.renderer.get());
-    after.window->set_mode(world.resource<PrimaryWindow>().mode);
-    after.window->swap();
-    if (auto exit = app.exit_requested()) return *exit;
-  }
+  for (;;)
+    if (auto exit = window_frame(app)) return *exit;
 }
 
 void headless_screenshots(World& world) { save_screenshots(world, nullptr); }
@@ -203,6 +193,20 @@ void DefaultPlugins::build(App& app) {
   world.insert_resource(std::move(gpu));
   app.add_systems(Render, draw_frame);
   app.set_runner(run_window);
+}
+
+std::optional<AppExit> window_frame(App& app) {
+  World& world = app.world();
+  if (window_failure(world) || !world.has_resource<Gpu>()) return AppExit{1};
+  auto& gpu = world.resource_mut<Gpu>();
+  if (gpu.window->poll(world.resource_mut<InputEvents>())) world.write_message(AppExit{0});
+  refresh_window(world, *gpu.window);
+  app.update();
+  auto& after = world.resource_mut<Gpu>();
+  save_screenshots(world, after.renderer.get());
+  after.window->set_mode(world.resource<PrimaryWindow>().mode);
+  after.window->swap();
+  return app.exit_requested();
 }
 
 std::optional<std::string> window_failure(World& world) {

@@ -43,6 +43,10 @@ struct DefaultPlugins {
   void build(App& app);
 };
 
+// One frame of the windowed loop: window events, the app's update, screenshots, the display
+// mode and presenting. Gives the exit when one was asked for (at once when the window failed).
+std::optional<AppExit> window_frame(App& app);
+
 // Why the primary window could not be opened; empty when it is open or the app is headless.
 // An app whose window failed runs no frame: run() ends at once with exit code 1.
 std::optional<std::string> window_failure(World& world);

@@ -126,7 +126,7 @@ TEST(Window, KnownSceneShowsAtKnownPixels) {
   Entity hidden_parent = w.spawn(Sprite::sized(white, {32, 32}), tile(5, 0, 1), Visibility::Hidden);
   Entity inheriting = w.spawn(Sprite::sized(white, {8, 8}), Transform{});
   w.add_child(hidden_parent, inheriting);
-  // A tinted atlas cell: blue cell times (0.5, 0.5, 0.5).
+  // A tinted atlas cell: the magenta cell times (0.5, 0.5, 0.5).
   Sprite tinted = Sprite::from_atlas(sheet, grid, 3);
   tinted.color = Color::srgb(0.5f, 0.5f, 0.5f);
   w.spawn(tinted, tile(6, 0, 1));
@@ -137,8 +137,6 @@ TEST(Window, KnownSceneShowsAtKnownPixels) {
   text.anchor = Anchor::top_left();
   Entity line = w.spawn(text, Transform::from_xyz(8, -200, 4));
 
-  auto& gizmos = w.resource_mut<Gizmos>();
-  (void)gizmos;
   app.add_systems(Update, [](ResMut<Gizmos> g) {
     g->rect_2d({16, -112}, {32, 32}, Color::srgb(1, 0.85f, 0.2f));
     g->rect_2d({80, -112}, {32, 32}, Color::srgb(1, 1, 1, 0.5f));
@@ -206,6 +204,27 @@ TEST(Window, ClosingTheWindowEndsTheLoopWithCodeZero) {
   });
   EXPECT_EQ(app.run().code, 0);
   EXPECT_EQ(frames, 4);  // the close is seen at the start of the next frame
+}
+
+TEST(Window, OpensAtTheAskedPlaceAndSizeAndKeepsItsMinimum) {
+  App app;
+  WindowSettings ws;
+  ws.width = 900.0f;
+  ws.height = 650.0f;
+  ws.min_width = 800;
+  ws.min_height = 600;
+  ws.position = WindowPosition{10, 20};
+  app.add_plugins(DefaultPlugins{ws, "assets", false});
+  ASSERT_FALSE(window_failure(app.world()));
+  run_frames(app, 2, std::nullopt);
+  const auto& primary = app.world().resource<PrimaryWindow>();
+  EXPECT_EQ(primary.logical_size, (Vec2{900, 650}));
+  EXPECT_EQ(primary.position, (WindowPosition{10, 20}));
+  EXPECT_FLOAT_EQ(primary.scale_factor, 1);
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(SDL_GL_GetCurrentWindow(), &min_w, &min_h);
+  EXPECT_EQ(min_w, 800);
+  EXPECT_EQ(min_h, 600);
 }
 
 TEST(Window, ModeSwitchesAtRunTimeAndSizeFollows) {
