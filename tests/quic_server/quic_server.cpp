@@ -169,7 +169,10 @@ class ServerImpl : public std::enable_shared_from_this<ServerImpl> {
       raw->changed.notify_all();
     };
     peer->conn->on_done = [this, raw] {
-      asio::post(loop_.io(), [this, raw] { drop(raw); });
+      std::weak_ptr<PeerState> weak = find_owner(raw);
+      asio::post(loop_.io(), [this, weak] {
+        if (auto p = weak.lock()) drop(p.get());
+      });
     };
     // The client's original destination id routes its repeated Initials.
     const std::string original(reinterpret_cast<const char*>(hd.dcid.data), hd.dcid.datalen);
