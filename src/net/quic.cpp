@@ -335,8 +335,7 @@ Status Conn::init_client(const ngtcp2_addr& local, const ngtcp2_addr& remote,
   ngtcp2_settings s;
   ngtcp2_transport_params p;
   make_settings(s, p);
-  const auto cb = callbacks();
-  ngtcp2_callbacks client_cb = cb;
+  ngtcp2_callbacks client_cb = callbacks();
   client_cb.client_initial = ngtcp2_crypto_client_initial_cb;
   client_cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
   if (int rv = ngtcp2_conn_client_new(&conn_, &dcid, &scid, &ps_.path, NGTCP2_PROTO_VER_V1,
@@ -392,7 +391,7 @@ Error Conn::tls_failure() const {
     if (!detail.empty()) detail += "; ";
     detail += std::string("alert: ") + (name ? name : hex(alert));
   }
-  if (detail.empty()) detail = "the TLS handshake failed";
+  if (detail.empty()) return Error("the TLS handshake failed");
   return Error("the TLS handshake failed", detail);
 }
 
@@ -412,7 +411,8 @@ void Conn::on_datagram(std::span<const std::uint8_t> data) {
   if (rv == NGTCP2_ERR_DRAINING) {
     ngtcp2_connection_close_error cc;
     ngtcp2_conn_get_connection_close_error(conn_, &cc);
-    std::string reason(reinterpret_cast<const char*>(cc.reason), cc.reason ? cc.reasonlen : 0);
+    std::string reason =
+        cc.reason ? std::string(reinterpret_cast<const char*>(cc.reason), cc.reasonlen) : std::string();
     const char* who = params_.server ? "the client closed the connection"
                                      : "the server closed the connection";
     Ending e;
