@@ -26,6 +26,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -104,6 +105,10 @@ class Writer {
   void byte(std::uint8_t b) { out_.push_back(b); }
   void raw(const std::uint8_t* data, std::size_t size) { out_.insert(out_.end(), data, data + size); }
   void varint(std::uint64_t value) {
+    if (value < 0x80) {
+      out_.push_back(static_cast<std::uint8_t>(value));
+      return;
+    }
     std::uint8_t buf[10];
     std::size_t n = 0;
     while (value >= 0x80) {
@@ -111,7 +116,9 @@ class Writer {
       value >>= 7;
     }
     buf[n++] = static_cast<std::uint8_t>(value);
-    raw(buf, n);
+    std::size_t old = out_.size();
+    out_.resize(old + n);
+    std::memcpy(out_.data() + old, buf, n);
   }
   Bytes& buffer() { return out_; }
 
@@ -154,6 +161,10 @@ class Reader {
   // An unsigned LEB128 integer of at most max_bytes bytes whose last allowed byte is at most
   // last_limit.
   bool varint(std::uint64_t& out, unsigned max_bytes, std::uint8_t last_limit) {
+    if (pos_ < input_.size() && input_[pos_] < 0x80) {  // one-byte form, the common case
+      out = input_[pos_++];
+      return true;
+    }
     std::uint64_t value = 0;
     for (unsigned i = 0; i < max_bytes; ++i) {
       std::uint8_t b;

@@ -1,0 +1,36 @@
+#pragma once
+// The engine: an entity-component-system world driven by an app with schedules.
+//
+//   engine::App app;                                    // headless until a window plugin is added
+//   app.add_plugins(MyPlugin{});                        // any type with void build(engine::App&)
+//   app.insert_resource(Session{}).add_message<Sound>();
+//   app.add_systems(engine::Startup, setup);
+//   app.add_systems(engine::Update,
+//       engine::chain(receive, engine::system(move).run_if(engine::condition(playing) && !typing)),
+//       engine::system(play_sounds).after(receive));
+//   app.update();                                       // one frame
+//   app.run();                                          // frames until an engine::AppExit
+//
+// Systems are functions whose parameters name what they use (system.hpp): Res/ResMut/OptRes/
+// OptResMut<T>, Query<...> (query.hpp), Commands&, MessageWriter<T>, MessageReader<T>,
+// Local<T> and World&. All run on the calling thread in a fixed order: chains run in the given
+// order, `after` orders across groups, anything else keeps the order of adding. Run conditions
+// are bool systems combined with &&, || and ! (left to right, short-circuit).
+//
+// Commands (commands.hpp) take effect in queue order right after their system; a spawn's id is
+// valid at once. Messages live for the frame they were written in and the next, so every reader
+// sees each message exactly once, whether it runs before or after the writer. Added/Changed
+// compare against the tick of the querying system's previous run.
+//
+// Frame order: the Time resource advances; on the first frame Startup runs; message buffers
+// turn over; then PreUpdate (input collection), Update, PostUpdate, GuiPass and Render. A window
+// plugin replaces the runner with App::set_runner and calls update() and exit_requested() per
+// frame.
+
+#include "engine/app.hpp"
+#include "engine/commands.hpp"
+#include "engine/query.hpp"
+#include "engine/schedule.hpp"
+#include "engine/system.hpp"
+#include "engine/time.hpp"
+#include "engine/world.hpp"
