@@ -551,7 +551,7 @@ void Conn::flush() {
     sent += static_cast<std::size_t>(nwrite);
     if (sent >= quantum) break;
   }
-  ngtcp2_conn_update_pkt_tx_time(conn_, ts);
+  if (sent > 0) ngtcp2_conn_update_pkt_tx_time(conn_, ts);
 }
 
 void Conn::arm_timer() {
