@@ -59,26 +59,26 @@ bool apply_edit(const MapEdit::RemoveMonsterSlot& e, Map& map) {
 
 bool apply_edit(const MapEdit::SetSecondFrame& e, Map& map) {
   if (!map.contains(e.pos)) return false;
-  const auto& list = map.second_frames;
-  std::size_t matches = 0;
-  std::uint16_t match_tile = 0;
-  for (const auto& f : list) {
-    if (f.layer == e.layer && f.pos == e.pos) {
-      ++matches;
-      match_tile = f.tile;
-    }
-  }
+  auto& list = map.second_frames;
+  const auto here = [&](const map::SecondFrame& f) { return f.layer == e.layer && f.pos == e.pos; };
   if (!e.tile) {
-    if (matches == 0) return false;
-    map.set_second_frame(e.layer, e.pos, std::nullopt);
-    return true;
+    // Clearing never re-sorts: the map changed exactly when an entry went.
+    return std::erase_if(list, here) > 0;
   }
-  // Removing the entry and sorting the list with its replacement gives back the same list
-  // only when it was the one entry of the cell, with the same picture, in a sorted list.
+  // Removing the cell's entries and sorting the list with the new one gives back the same
+  // list only when it was the one entry of the cell, with the same picture, in a sorted list.
   const auto key = [](const map::SecondFrame& f) { return std::tuple(f.layer, f.pos.y, f.pos.x); };
-  const bool sorted = std::is_sorted(list.begin(), list.end(),
-                                     [&](const auto& a, const auto& b) { return key(a) < key(b); });
-  if (matches == 1 && match_tile == *e.tile && sorted) return false;
+  std::size_t matches = 0;
+  bool same_tile = false;
+  bool sorted = true;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (here(list[i])) {
+      ++matches;
+      same_tile = list[i].tile == *e.tile;
+    }
+    if (i > 0 && key(list[i]) < key(list[i - 1])) sorted = false;
+  }
+  if (matches == 1 && same_tile && sorted) return false;
   map.set_second_frame(e.layer, e.pos, e.tile);
   return true;
 }
@@ -125,7 +125,7 @@ std::vector<MapEdit> MapEdit::clear_layer(const Map& map, map::Layer layer, bool
       for (std::uint16_t x = 0; x < map.width; ++x) {
         const std::size_t i = std::size_t{y} * map.width + x;
         if (i < cells.size() && cells[i]) {
-          edits.push_back(SetTile{layer, TilePos{x, y}, std::nullopt, map.wall(x, y)});
+          edits.emplace_back().value.emplace<SetTile>(layer, TilePos{x, y}, std::nullopt, map.wall(x, y));
         }
       }
     }
@@ -140,7 +140,9 @@ std::vector<MapEdit> MapEdit::clear_layer(const Map& map, map::Layer layer, bool
   std::sort(tiles.begin(), tiles.end(), row_major);
   tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
   edits.reserve(tiles.size());
-  for (TilePos pos : tiles) edits.push_back(SetSecondFrame{layer, pos, std::nullopt});
+  for (TilePos pos : tiles) {
+    edits.emplace_back().value.emplace<SetSecondFrame>(layer, pos, std::nullopt);
+  }
   return edits;
 }
 

@@ -269,6 +269,12 @@ TEST(Map, SmallTypeEncodings) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, hex(c.expected)) << c.expected;
 
+  EXPECT_TRUE(testing::round_trips(TilePos{65535, 0}));
+  EXPECT_TRUE(testing::round_trips(SecondFrame{Layer::Fringe, {7, 8}, 65535}));
+  EXPECT_TRUE(testing::round_trips(Edges{id_of<ids::MapId>(1), std::nullopt, id_of<ids::MapId>(2), id_of<ids::MapId>(3)}));
+  EXPECT_TRUE(testing::round_trips(npc::MonsterSlot{id_of<ids::NpcId>(1), std::nullopt, movement::Direction::Right}));
+  EXPECT_TRUE(testing::round_trips(zone::Zone::Deadly));
+
   EXPECT_FALSE(codec::decode<Layer>(hex("03")));
   EXPECT_FALSE(codec::decode<movement::Direction>(hex("04")));
   EXPECT_FALSE(codec::decode<zone::Zone>(hex("06")));
