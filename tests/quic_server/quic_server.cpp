@@ -321,6 +321,19 @@ std::optional<Bytes> Peer::read_frame(std::chrono::milliseconds timeout) {
   return frame;
 }
 
+std::optional<protocol::ClientMsg> Peer::read_msg(std::chrono::milliseconds timeout) {
+  auto frame = read_frame(timeout);
+  if (!frame) return std::nullopt;
+  auto msg = protocol::decode_client_msg(*frame);
+  if (!msg) return std::nullopt;
+  return std::move(*msg);
+}
+
+void Peer::send_batch(const protocol::ServerFrame& batch) {
+  auto frame = protocol::encode(batch);
+  if (frame) send_raw(*frame);
+}
+
 bool Peer::client_finished(std::chrono::milliseconds timeout) {
   std::unique_lock lock(state_->mutex);
   state_->changed.wait_for(lock, timeout, [this] { return state_->stream_ended || state_->end; });
