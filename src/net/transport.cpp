@@ -242,7 +242,13 @@ Result<Endpoint> client_endpoint(std::string_view cert_path, std::span<const std
     return codec::fail(Error(quic::tls_text(rv)));
   }
   std::string protocol(reinterpret_cast<const char*>(alpn.data()), alpn.size());
-  return Endpoint(std::make_shared<detail::EndpointImpl>(config, std::move(protocol), cred, anchor));
+  try {
+    return Endpoint(std::make_shared<detail::EndpointImpl>(config, std::move(protocol), cred, anchor));
+  } catch (const std::system_error& e) {  // the event-loop thread did not start
+    gnutls_certificate_free_credentials(cred);
+    gnutls_x509_crt_deinit(anchor);
+    return codec::fail(Error(e.what()));
+  }
 }
 
 Result<Connection> Endpoint::connect(const SocketAddress& server, std::string_view server_name) {
