@@ -37,6 +37,12 @@ struct ClientLink {
   std::shared_ptr<SendState> send = std::make_shared<SendState>();
 };
 
+// The local address a connection's socket binds: the wildcard of the server address's family
+// with a port the system chooses, so that IPv6 servers are reachable as well as IPv4 ones.
+asio::ip::udp::endpoint local_wildcard(const asio::ip::udp::endpoint& remote) {
+  return asio::ip::udp::endpoint(remote.protocol(), 0);
+}
+
 void fail_sends(SendState& s, Error error) {
   {
     std::lock_guard lock(s.mutex);
@@ -74,7 +80,7 @@ class EndpointImpl {
     auto link = std::make_shared<ClientLink>(loop_.io());
     asio::error_code ec;
     link->sock.open(remote.protocol(), ec);
-    if (!ec) link->sock.bind(asio::ip::udp::endpoint(remote.protocol(), 0), ec);
+    if (!ec) link->sock.bind(local_wildcard(remote), ec);
     if (!ec) link->sock.connect(remote, ec);
     asio::ip::udp::endpoint local;
     if (!ec) local = link->sock.local_endpoint(ec);
