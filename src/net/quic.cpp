@@ -551,7 +551,9 @@ void Conn::flush() {
     sent += static_cast<std::size_t>(nwrite);
     if (sent >= quantum) break;
   }
-  if (sent > 0) ngtcp2_conn_update_pkt_tx_time(conn_, ts);
+  // Pacing starts once a burst fills the send quantum; marking every small write as a burst would
+  // hold the next small frame back by a pacing interval.
+  if (sent >= quantum) ngtcp2_conn_update_pkt_tx_time(conn_, ts);
 }
 
 void Conn::arm_timer() {
