@@ -13,8 +13,8 @@ void App::update() {
     started_ = true;
     schedule(Startup).run(world_);
   }
-  world_.update_messages();
   for (auto label : {PreUpdate, Update, PostUpdate, GuiPass, Render}) schedule(label).run(world_);
+  world_.update_messages();
 }
 
 AppExit App::run() {

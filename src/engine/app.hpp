@@ -77,8 +77,9 @@ class App {
   }
   Schedule& schedule(ScheduleLabel label) { return schedules_[std::size_t(label)]; }
 
-  // One frame: the clock, Startup on the first call, the turn-over of messages, then PreUpdate,
-  // Update, PostUpdate, GuiPass and Render.
+  // One frame: the clock, Startup on the first call, PreUpdate, Update, PostUpdate, GuiPass and
+  // Render, then the turn-over of messages (so a message written in a frame, or between two
+  // frames, can be read in that frame and the next).
   void update();
   // Runs the runner (by default: frames until an AppExit) and gives the exit it ended with.
   AppExit run();

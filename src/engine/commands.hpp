@@ -3,7 +3,9 @@
 // that system has run. A spawn hands back the new entity's id at once (the entity exists, its
 // components arrive with the flush). Commands on an entity that is no longer alive do nothing.
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -11,13 +13,20 @@
 
 namespace engine {
 
+// Commands live in reused memory blocks, so queueing costs no allocation in steady state.
 class CommandQueue {
  public:
+  CommandQueue() = default;
+  CommandQueue(const CommandQueue&) = delete;
+  CommandQueue& operator=(const CommandQueue&) = delete;
+  ~CommandQueue();
+
   template <class F>
   void push(F f) {
-    commands_.push_back(std::make_unique<Of<F>>(std::move(f)));
+    void* place = allocate(sizeof(Of<F>), alignof(Of<F>));
+    commands_.push_back(new (place) Of<F>(std::move(f)));
   }
-  // Runs every queued command in order and empties the queue.
+  // Runs every queued command in order and empties the queue (also when a command throws).
   void apply(World& world);
   bool empty() const { return commands_.empty(); }
   std::size_t size() const { return commands_.size(); }
@@ -33,7 +42,16 @@ class CommandQueue {
     void run(World& world) override { f(world); }
     F f;
   };
-  std::vector<std::unique_ptr<Base>> commands_;
+  static constexpr std::size_t block_size = 16 * 1024;
+
+  void* allocate(std::size_t size, std::size_t align);
+  void clear();
+
+  std::vector<Base*> commands_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;  // kept for reuse
+  std::size_t block_ = 0;                             // block being filled
+  std::size_t used_ = 0;                              // bytes used in it
+  std::vector<std::unique_ptr<std::byte[]>> large_;   // commands larger than a block
 };
 
 class EntityCommands {

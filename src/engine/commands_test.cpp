@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,45 @@ TEST(Commands, ChildrenSpawnedByCommandsAreDespawnedWithTheirParent) {
   app.update();
   ASSERT_EQ(app.world().entity_count(), 1u);
   EXPECT_EQ(app.world().get<Hp>(app.world().entities().front())->value, 3);
+}
+
+TEST(Commands, SpawningWhileIteratingVisitsOnlyTheEntitiesThatWereThere) {
+  App app;
+  app.world().spawn(Hp{1});
+  app.world().spawn(Hp{2});
+  app.add_systems(engine::Update, [](Commands& c, Query<Entity, engine::Without<Tag>> q) {
+    for (Entity e : q) c.spawn(Tag{}).set_parent(e);
+  });
+  app.update();
+  EXPECT_EQ(app.world().entity_count(), 4u);
+}
+
+TEST(Commands, ManyAndLargeCommandsRunInOrderAndFreeWhatTheyHold) {
+  engine::World w;
+  engine::CommandQueue queue;
+  Commands c(w, queue);
+  std::vector<int> order;
+  Entity e = c.spawn().id();
+  for (int i = 0; i < 3000; ++i) {  // spans several memory blocks
+    c.entity(e).insert(Seen{{std::string(40, char('a' + i % 26))}});
+    c.add([&order, i](engine::World&) { order.push_back(i); });
+    if (i == 1500) {
+      std::array<int, 8192> big{};  // larger than a block
+      big[8191] = -1;
+      c.add([&order, big](engine::World&) { order.push_back(big[8191]); });
+    }
+  }
+  queue.apply(w);
+  ASSERT_EQ(order.size(), 3001u);
+  EXPECT_EQ(order[1500], 1500);
+  EXPECT_EQ(order[1501], -1);
+  EXPECT_EQ(order[1502], 1501);
+  EXPECT_EQ(order.back(), 2999);
+  EXPECT_EQ(w.get<Seen>(e)->lines.front(), std::string(40, char('a' + 2999 % 26)));
+  EXPECT_TRUE(queue.empty());
+  // A queue dropped unapplied destroys its commands (the sanitizer checks for leaks).
+  engine::CommandQueue dropped;
+  Commands(w, dropped).entity(e).insert(Seen{{std::string(100, 'x')}});
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //   app.insert_resource(Session{}).add_message<Sound>();
 //   app.add_systems(engine::Startup, setup);
 //   app.add_systems(engine::Update,
-//       engine::chain(receive, engine::system(move).run_if(engine::condition(playing) && !typing)),
+//       engine::chain(receive, engine::system(move).run_if(engine::condition(playing) &&
+//                                                           !engine::condition(typing))),
 //       engine::system(play_sounds).after(receive));
 //   app.update();                                       // one frame
 //   app.run();                                          // frames until an engine::AppExit
@@ -22,10 +23,10 @@
 // sees each message exactly once, whether it runs before or after the writer. Added/Changed
 // compare against the tick of the querying system's previous run.
 //
-// Frame order: the Time resource advances; on the first frame Startup runs; message buffers
-// turn over; then PreUpdate (input collection), Update, PostUpdate, GuiPass and Render. A window
-// plugin replaces the runner with App::set_runner and calls update() and exit_requested() per
-// frame.
+// Frame order: the Time resource advances; on the first frame Startup runs; then PreUpdate
+// (input collection), Update, PostUpdate, GuiPass and Render; last the message buffers turn
+// over. A window plugin replaces the runner with App::set_runner and calls update() and
+// exit_requested() once per frame. An App without such a plugin is headless.
 
 #include "engine/app.hpp"
 #include "engine/commands.hpp"

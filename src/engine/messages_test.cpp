@@ -90,4 +90,20 @@ TEST(Messages, WaitingCountAndClear) {
   EXPECT_EQ(counts, (std::vector<std::size_t>{2, 1}));
 }
 
+// A runner may write messages (window events) between frames.
+TEST(Messages, AMessageWrittenBetweenFramesLastsThatFrameAndTheNext) {
+  App app;
+  app.init_resource<Frame>().init_resource<Seen>().add_message<Ping>();
+  app.add_systems(engine::PreUpdate, count_frames);
+  app.add_systems(engine::Update,
+                  engine::system(late_reader).run_if([](Res<Frame> f) { return f->n == 3; }));
+  app.update();
+  app.world().write_message(Ping{1});
+  app.update();
+  app.world().write_message(Ping{2});
+  app.update();
+  app.update();
+  EXPECT_EQ(app.world().resource<Seen>().lines, (std::vector<std::string>{"late@3:1", "late@3:2"}));
+}
+
 }  // namespace

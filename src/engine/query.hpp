@@ -6,8 +6,10 @@
 // Data terms give the item: `Entity`, `T` (T&, access marks it changed), `const T` (const T&),
 // `Opt<T>` / `Opt<const T>` (a pointer, null when absent). Filter terms only select: `With<T>`,
 // `Without<T>`, `Added<T>` and `Changed<T>` (added or changed since the querying system last
-// ran; inserting a value over an existing one counts as a change). An item is the single data
-// term's value, or a tuple of them for structured bindings.
+// ran, so on a system's first run everything counts; inserting a value over an existing one
+// counts as a change). An item is the single data term's value, or a tuple of them for
+// structured bindings. References point into dense storage: they stay valid while the system
+// runs, unless an exclusive system inserts or removes that component type directly on the world.
 
 #include <cstddef>
 #include <optional>
@@ -178,13 +180,15 @@ class Query {
     pick_driver();
   }
 
+  // Iterates the entities present when begin() was called: entities spawned meanwhile (by
+  // commands, whose spawn is immediate) are not visited.
   class iterator {
    public:
     using difference_type = std::ptrdiff_t;
     using value_type = Item;
 
     iterator() = default;
-    iterator(const Query* q, std::size_t i) : q_(q), i_(i) { skip(); }
+    iterator(const Query* q, std::size_t i) : q_(q), i_(i), end_(q->driver_->size()) { skip(); }
     Item operator*() const { return q_->fetch((*q_->driver_)[i_]); }
     iterator& operator++() {
       ++i_;
@@ -192,15 +196,16 @@ class Query {
       return *this;
     }
     void operator++(int) { ++*this; }
-    bool operator==(std::default_sentinel_t) const { return i_ >= q_->driver_->size(); }
+    bool operator==(std::default_sentinel_t) const { return i_ >= end_; }
     Entity entity() const { return (*q_->driver_)[i_]; }
 
    private:
     void skip() {
-      while (i_ < q_->driver_->size() && !q_->matches((*q_->driver_)[i_])) ++i_;
+      while (i_ < end_ && !q_->matches((*q_->driver_)[i_])) ++i_;
     }
     const Query* q_ = nullptr;
     std::size_t i_ = 0;
+    std::size_t end_ = 0;
   };
 
   iterator begin() const { return iterator(this, 0); }

@@ -396,10 +396,10 @@ class FunctionSystem final : public System {
     SystemContext ctx{world, last_run_, this_run, queue_, name_};
     bool result = call(ctx, std::make_index_sequence<std::tuple_size_v<Args>>{});
     last_run_ = this_run;
-    if (!queue_.empty()) {
-      world.increment_tick();
-      queue_.apply(world);
-    }
+    // Whatever happens after this run (its commands, later systems, changes between frames)
+    // is newer than it.
+    world.increment_tick();
+    if (!queue_.empty()) queue_.apply(world);
     return result;
   }
 
@@ -500,16 +500,21 @@ class SystemConfigs {
   };
 
   // Adds a run condition to every system here (each evaluates its own copy when it is due).
-  SystemConfigs&& run_if(Condition c) && {
+  SystemConfigs& run_if(Condition c) & {
     for (auto& s : specs_) s.conditions.push_back(c);
-    return std::move(*this);
+    return *this;
   }
+  SystemConfigs&& run_if(Condition c) && { return std::move(run_if(std::move(c))); }
   // Every system here runs after every system added under `f` to the same schedule.
   template <SystemFunction F>
-  SystemConfigs&& after(const F& f) && {
+  SystemConfigs& after(const F& f) & {
     SystemKey key = system_key(f);
     for (auto& s : specs_) s.after.push_back(key);
-    return std::move(*this);
+    return *this;
+  }
+  template <SystemFunction F>
+  SystemConfigs&& after(const F& f) && {
+    return std::move(after(f));
   }
 
   const std::vector<Spec>& specs() const { return specs_; }

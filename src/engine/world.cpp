@@ -24,7 +24,15 @@ std::uint32_t next_type_index() {
 }  // namespace detail
 
 World::World() = default;
-World::~World() = default;
+World::~World() {
+  storages_.clear();
+  for (auto it = resource_order_.rbegin(); it != resource_order_.rend(); ++it)
+    resources_[*it].reset();
+}
+
+void World::forget_resource(std::uint32_t index) {
+  resource_order_.erase(std::find(resource_order_.begin(), resource_order_.end(), index));
+}
 
 Entity World::spawn_empty() {
   Entity e;

@@ -227,6 +227,7 @@ class World {
   World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
+  // Drops every component first, then the resources, the last inserted first.
   ~World();
 
   // --- entities
@@ -306,6 +307,7 @@ class World {
     holder->ticks = {tick_, tick_};
     T& out = holder->value;
     slot = std::move(holder);
+    resource_order_.push_back(detail::type_index<T>());
     return out;
   }
   // Inserts a default-constructed value unless the resource exists.
@@ -321,6 +323,7 @@ class World {
     std::optional<T> out(
         std::move(static_cast<detail::ResourceHolder<T>&>(*resources_[index]).value));
     resources_[index].reset();
+    forget_resource(index);
     return out;
   }
   template <Component T>
@@ -427,6 +430,7 @@ class World {
     return index < resources_.size() ? resources_[index].get() : nullptr;
   }
   void despawn_one(Entity e);
+  void forget_resource(std::uint32_t index);
   void unlink_from_parent(Entity child);
 
   struct Slot {
@@ -437,6 +441,7 @@ class World {
   detail::AliveSet alive_;
   std::vector<std::unique_ptr<detail::StorageBase>> storages_;
   std::vector<std::unique_ptr<detail::ResourceBox>> resources_;
+  std::vector<std::uint32_t> resource_order_;  // type indices in insertion order
   struct MessageType {
     std::uint32_t resource;
     void (*update)(detail::ResourceBox&);

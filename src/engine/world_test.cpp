@@ -157,4 +157,40 @@ TEST(World, MessagesLiveForTwoTurnOvers) {
   EXPECT_EQ(m.size(), 1u);
 }
 
+// Records its own destruction, so that the order can be checked.
+struct Noted {
+  std::vector<std::string>* log;
+  std::string name;
+  Noted(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+  Noted(Noted&& o) noexcept : log(std::exchange(o.log, nullptr)), name(std::move(o.name)) {}
+  Noted& operator=(Noted&& o) noexcept {
+    log = std::exchange(o.log, nullptr);
+    name = std::move(o.name);
+    return *this;
+  }
+  ~Noted() {
+    if (log) log->push_back(name);
+  }
+};
+template <int N>
+struct Res {
+  Noted n;
+};
+
+TEST(World, TeardownDropsComponentsThenResourcesLastInsertedFirst) {
+  std::vector<std::string> log;
+  {
+    World w;
+    w.insert_resource(Res<1>{{&log, "window"}});
+    w.insert_resource(Res<2>{{&log, "renderer"}});
+    w.insert_resource(Res<3>{{&log, "removed"}});
+    w.insert_resource(Res<4>{{&log, "textures"}});
+    w.remove_resource<Res<3>>();
+    w.insert_resource(Res<3>{{&log, "again"}});
+    w.spawn(Noted{&log, "sprite"});
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"removed", "sprite", "again", "textures", "renderer",
+                                           "window"}));
+}
+
 }  // namespace
