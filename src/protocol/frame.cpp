@@ -13,9 +13,9 @@ std::string FrameError::text() const {
   return "could not decode message: " + std::string(std::get<Decode>(value).error.text());
 }
 
-FrameResult encode(const ClientMsg& msg) { return encode<ClientMsg>(msg); }
+FrameResult encode(const ClientMsg& msg) { return encode_frame(msg); }
 
-FrameResult encode(const ServerFrame& frame) { return encode<ServerFrame>(frame); }
+FrameResult encode(const ServerFrame& frame) { return encode_frame(frame); }
 
 codec::Result<std::uint32_t, FrameError> frame_length(
     const std::array<std::uint8_t, kPrefixSize>& prefix) {

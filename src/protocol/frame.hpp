@@ -44,8 +44,9 @@ struct FrameError {
 using FrameResult = codec::Result<codec::Bytes, FrameError>;
 
 // Encodes any value into one whole frame (prefix and payload); refuses payloads over the limit.
+// Messages go through `encode` below, so that a bare variant struct becomes its message first.
 template <class T>
-FrameResult encode(const T& value) {
+FrameResult encode_frame(const T& value) {
   codec::Bytes out(kPrefixSize, 0);
   codec::encode_into(out, value);
   const std::size_t length = out.size() - kPrefixSize;
@@ -55,7 +56,7 @@ FrameResult encode(const T& value) {
   return out;
 }
 
-// Client frames, compiled once in the library.
+// One client message as one frame.
 FrameResult encode(const ClientMsg& msg);
 
 // The payload length announced by a frame's prefix, refused when over the limit; the caller

@@ -17,6 +17,10 @@ TEST(ClientFrame, GreetingIsTheSixBytesOfVersion36) {
   auto frame = encode(ClientMsg{ClientMsg::Hello{}});
   ASSERT_TRUE(frame);
   EXPECT_EQ(*frame, (Bytes{0x02, 0x00, 0x00, 0x00, 0x00, 0x24}));
+  // A bare variant struct is framed as its message, index included.
+  auto attack = encode(ClientMsg::Attack{});
+  ASSERT_TRUE(attack);
+  EXPECT_EQ(*attack, (Bytes{0x01, 0x00, 0x00, 0x00, 0x0C}));
 }
 
 // A chat line of n bytes has a payload of 1 (index) + varint(n) + n bytes.

@@ -1,6 +1,8 @@
 #include "protocol/map_package.hpp"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <numeric>
 
 namespace protocol {
@@ -71,35 +73,56 @@ std::vector<std::uint16_t> palette_pictures(
   const std::uint64_t w = band_width;
   const std::uint64_t c = columns;
   const std::uint64_t r = rows == 0 ? 1 : rows;
+  auto walk = [&](std::uint64_t first, std::uint64_t last) {
+    for (std::uint64_t i = first; i <= last && cells.open() > 0;) {
+      const std::uint64_t s = i / r;
+      const std::uint64_t base = s * w;
+      if (base >= kPictures) return;  // every later row of the range lies further right
+      std::uint64_t j = i % r;
+      const std::uint64_t j_end = std::min<std::uint64_t>(r - 1, j + (last - i));
+      while (j <= j_end) {
+        const std::uint64_t start = base + j * c;
+        if (start >= kPictures) break;
+        const std::uint64_t end = std::min(start + w, kPictures);
+        const std::uint64_t x = cells.find(start);
+        if (x < end) {
+          take_free_in(start, end);
+          if (cells.open() == 0) return;
+          ++j;
+        } else if (c == 0) {
+          break;  // every row of this strip is these same cells
+        } else {
+          // The next row whose cells reach past x: base + j' * c + w > x.
+          const std::uint64_t reach = x + 1 - base;  // > w here, as x >= end = start + w
+          const std::uint64_t next = (reach - w + c - 1) / c;
+          j = std::max(j + 1, next);
+        }
+      }
+      i = (s + 1) * r;
+    }
+  };
+
+  // Rows that an earlier range already offered cannot add anything: only the rows of each
+  // range that no earlier range covered are walked, in order.
+  std::map<std::uint64_t, std::uint64_t> offered;  // first row -> last row, disjoint
   if (w > 0) {
     for (const auto& [first, last] : ranges) {
       if (cells.open() == 0) break;
-      for (std::uint64_t i = first; i <= last && cells.open() > 0;) {
-        const std::uint64_t s = i / r;
-        const std::uint64_t base = s * w;
-        if (base >= kPictures) break;  // every later row of the range lies further right
-        std::uint64_t j = i % r;
-        const std::uint64_t j_end = std::min<std::uint64_t>(r - 1, j + (last - i));
-        while (j <= j_end) {
-          const std::uint64_t start = base + j * c;
-          if (start >= kPictures) break;
-          const std::uint64_t end = std::min(start + w, kPictures);
-          const std::uint64_t x = cells.find(start);
-          if (x < end) {
-            take_free_in(start, end);
-            if (cells.open() == 0) break;
-            ++j;
-          } else if (c == 0) {
-            break;  // every row of this strip is these same cells
-          } else {
-            // The next row whose cells reach past x: base + j' * c + w > x.
-            const std::uint64_t reach = x + 1 - base;  // > w here, as x >= end = start + w
-            const std::uint64_t next = (reach - w + c - 1) / c;
-            j = std::max(j + 1, next);
-          }
-        }
-        i = (s + 1) * r;
+      if (last < first) continue;
+      std::uint64_t from = first;
+      auto it = offered.upper_bound(first);
+      if (it != offered.begin() && std::prev(it)->second >= first) --it;
+      std::uint64_t lo = first;
+      std::uint64_t hi = last;
+      while (it != offered.end() && it->first <= std::uint64_t{last} + 1) {
+        if (it->first > from) walk(from, it->first - 1);
+        from = std::max(from, it->second + 1);
+        lo = std::min(lo, it->first);
+        hi = std::max(hi, it->second);
+        it = offered.erase(it);
       }
+      if (from <= last) walk(from, last);
+      offered.emplace(lo, hi);
     }
   }
   for (std::uint16_t p : singles) {
