@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "net/frame.hpp"
+#include "net/message.hpp"
 #include "net/transport.hpp"
 #include "protocol/frame.hpp"
 
@@ -45,22 +45,6 @@ std::atomic<std::size_t> threads_running{0};
 
 // The server name the certificate is made for.
 constexpr std::string_view kServerName = "localhost";
-
-net::Status write_msg(net::SendStream& out, const protocol::ClientMsg& msg) {
-  auto frame = protocol::encode(msg);
-  if (!frame) return codec::fail(net::Error(frame.error().text()));
-  return out.write_all(*frame);
-}
-
-// One server frame; nothing at a clean end of the stream.
-net::Result<std::optional<protocol::ServerFrame>> read_msg(net::RecvStream& in) {
-  auto payload = net::read_frame(in);
-  if (!payload) return codec::fail(std::move(payload).error());
-  if (!*payload) return std::optional<protocol::ServerFrame>{};
-  auto frame = protocol::decode_server_frame(**payload);
-  if (!frame) return codec::fail(net::Error(frame.error().text()));
-  return std::optional<protocol::ServerFrame>(std::move(*frame));
-}
 
 // The running connection: the writer runs as handlers on the loop, the reader on a thread of
 // its own (the transport's reads block), which hands its end back to the loop. Every decision
@@ -127,7 +111,7 @@ class Running : public std::enable_shared_from_this<Running> {
       }
     }
     if (msg) {
-      if (auto st = write_msg(stream_.send, *msg); !st) return writer_finished(std::move(st));
+      if (auto st = net::write_msg(stream_.send, *msg); !st) return writer_finished(std::move(st));
       std::weak_ptr<Running> weak = weak_from_this();
       asio::post(io_, [weak] {
         if (auto self = weak.lock()) self->pump();
@@ -177,7 +161,7 @@ class Running : public std::enable_shared_from_this<Running> {
   void read_loop(net::RecvStream recv, std::weak_ptr<Running> weak) {
     net::Status result = codec::Ok{};
     for (;;) {
-      auto frame = read_msg(recv);
+      auto frame = net::read_msg(recv);
       if (!frame) {
         result = codec::fail(std::move(frame).error());
         break;
@@ -232,7 +216,7 @@ net::Status connect_and_run(asio::io_context& io, const install::SocketAddress& 
   if (!conn) return codec::fail(std::move(conn).error());
   auto stream = conn->open_bi();
   if (!stream) return codec::fail(std::move(stream).error());
-  if (auto st = write_msg(stream->send, protocol::ClientMsg{protocol::ClientMsg::Hello{}}); !st)
+  if (auto st = net::write_msg(stream->send, protocol::ClientMsg{protocol::ClientMsg::Hello{}}); !st)
     return st;
   auto running = std::make_shared<Running>(io, link, std::move(*conn), std::move(*stream));
   return running->run(*endpoint);
