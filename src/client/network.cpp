@@ -261,6 +261,23 @@ std::vector<NetEvent> Net::drain() const {
   return out;
 }
 
+Net Net::offline() { return Net(std::make_shared<detail::Link>()); }
+
+void Net::deliver(NetEvent event) const {
+  if (!link_) return;
+  std::lock_guard lock(link_->mutex);
+  link_->in.push_back(std::move(event));
+}
+
+std::vector<protocol::ClientMsg> Net::take_sent() const {
+  if (!link_) return {};
+  std::lock_guard lock(link_->mutex);
+  std::vector<protocol::ClientMsg> out(std::make_move_iterator(link_->out.begin()),
+                                       std::make_move_iterator(link_->out.end()));
+  link_->out.clear();
+  return out;
+}
+
 void Net::release() noexcept {
   if (!link_) return;
   {

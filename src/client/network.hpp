@@ -79,6 +79,12 @@ class Net {
 
   explicit Net(std::shared_ptr<detail::Link> link) : link_(std::move(link)) {}
 
+  // A Net with no connection behind it, for tests and tools: `send` queues for `take_sent`, and
+  // `deliver` hands events to `drain` as the network thread would.
+  static Net offline();
+  void deliver(NetEvent event) const;
+  std::vector<protocol::ClientMsg> take_sent() const;
+
  private:
   void release() noexcept;
   std::shared_ptr<detail::Link> link_;

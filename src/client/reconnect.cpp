@@ -14,7 +14,7 @@ void reconnect(engine::Commands& commands, engine::Res<network::ServerAddress> a
     forget_everyone(commands, old);
     shown->clear(commands);
     const auto offset = old.utc_offset;
-    Session next = Session::connecting(std::move(old.map_cache), std::move(old.account));
+    Session next = Session::connecting(std::move(old.map_cache), std::move(old.account), std::move(old.settings));
     next.utc_offset = offset;
     old = std::move(next);
     return;
@@ -27,7 +27,7 @@ void reconnect(engine::Commands& commands, engine::Res<network::ServerAddress> a
   network::Net net = network::Net::start(address->addr, address->cert);
   if (saved_login) net.send(std::move(*saved_login));
   const auto offset = old.utc_offset;
-  Session next = Session::connecting(std::move(old.map_cache), std::move(account));
+  Session next = Session::connecting(std::move(old.map_cache), std::move(account), std::move(old.settings));
   next.utc_offset = offset;
   old = std::move(next);
   commands.insert_resource(std::move(net));

@@ -3,7 +3,8 @@
 // connection, and connecting again; and the start-up note on the remembered login.
 
 #include "client/network.hpp"
-#include "client/session_min.hpp"
+#include "client/session.hpp"
+#include "editor_plugin/view.hpp"
 #include "engine/system.hpp"
 
 namespace client::session {

@@ -81,11 +81,10 @@ class Reconnect : public ::testing::Test {
     auto& w = app_.world();
     session.players[1] = w.spawn(Marker{1});
     session.monsters[2] = w.spawn(Marker{2});
-    session.ground_items[3] = w.spawn(Marker{3});
+    session.ground_items[3] = {w.spawn(Marker{3}), {}};
     app_.insert_resource(std::move(session));
     ShownMap shown;
     shown.map.emplace();
-    shown.tiles.push_back(w.spawn(Marker{4}));
     app_.insert_resource(std::move(shown));
     app_.add_systems(engine::Update, client::session::reconnect);
   }
@@ -119,7 +118,7 @@ class Reconnect : public ::testing::Test {
 TEST_F(Reconnect, NothingRequestedChangesNothing) {
   app_.update();
   EXPECT_EQ(session().account.name, "typed name");
-  EXPECT_EQ(markers(), 4u);
+  EXPECT_EQ(markers(), 3u);
   EXPECT_EQ(server_->attempts(), 1u);
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// The item editor's catalogue, the server's answer to a content save and the save request.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "game_core/content_edit.hpp"
+#include "game_core/ids.hpp"
+#include "game_core/item.hpp"
+#include "game_core/npc.hpp"
+#include "game_core/shop.hpp"
+
+namespace editor_plugin::item_editor {
+
+struct ItemCatalogue {
+  std::map<game_core::ids::ItemId, std::pair<game_core::item::Item, std::uint32_t>> items;
+  std::vector<std::tuple<game_core::ids::ClassId, std::string>> classes;
+  std::vector<std::tuple<game_core::ids::SpellId, std::string>> spells;
+  bool may_edit = false;
+};
+
+// The server's last answer to a content save; the editor of that kind takes it.
+struct ContentReply {
+  struct Nothing {
+    bool operator==(const Nothing&) const = default;
+  };
+  struct Saved {
+    game_core::content_edit::ContentKind kind{};
+    game_core::content_edit::ContentId id;
+    std::uint32_t revision = 0;
+    bool operator==(const Saved&) const = default;
+  };
+  struct Refused {
+    std::string reason;
+    bool operator==(const Refused&) const = default;
+  };
+  std::variant<Nothing, Saved, Refused> value;
+  bool operator==(const ContentReply&) const = default;
+};
+
+// A save or retirement the content editors ask the session to send.
+struct SaveContent {
+  using Item = game_core::content_edit::ContentEdit::Item;
+  using Npc = game_core::content_edit::ContentEdit::Npc;
+  using Shop = game_core::content_edit::ContentEdit::Shop;
+  using Retire = game_core::content_edit::ContentEdit::Retire;
+  std::variant<Item, Npc, Shop, Retire> value;
+};
+
+}  // namespace editor_plugin::item_editor

@@ -1,0 +1,23 @@
+#pragma once
+// The monster editor's catalogue.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "game_core/ids.hpp"
+#include "game_core/npc.hpp"
+
+namespace editor_plugin::monster_editor {
+
+struct MonsterCatalogue {
+  std::map<game_core::ids::NpcId, std::pair<game_core::npc::Npc, std::uint32_t>> npcs;
+  std::vector<std::tuple<game_core::ids::ItemId, std::string, bool>> items;  // bool: retired
+  std::vector<std::pair<game_core::ids::ShopId, std::string>> shops;
+  bool may_edit = false;
+};
+
+}  // namespace editor_plugin::monster_editor
