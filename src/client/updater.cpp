@@ -2,6 +2,7 @@
 
 #include "client/keys.hpp"
 #include "client/log_file.hpp"
+#include "client/map_cache.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -403,6 +404,10 @@ Status check(const std::string& updates, const updater_core::Version& build, std
 
 // ---------------------------------------------------------------------------------------------
 // The updater thread and the engine side
+
+Updater Updater::start(std::optional<std::string> updates, UpdateTarget target) {
+  return start(std::move(updates), std::move(target), map_cache::cache_root(), updater_core::release_key());
+}
 
 Updater Updater::start(std::optional<std::string> updates, UpdateTarget target,
                        std::optional<fs::path> cache_root, std::optional<updater_core::ReleaseKey> key,

@@ -106,7 +106,9 @@ struct Updater {
   bool dismissed = false;
   bool restart = false;
 
-  // Decides whether to look for updates and starts the "updater" thread when it does.
+  // Decides whether to look for updates and starts the "updater" thread when it does: with the
+  // map cache's root folder and the built-in release key.
+  static Updater start(std::optional<std::string> updates, UpdateTarget target);
   static Updater start(std::optional<std::string> updates, UpdateTarget target,
                        std::optional<fs::path> cache_root,
                        std::optional<updater_core::ReleaseKey> key = updater_core::release_key(),

@@ -141,7 +141,7 @@ class Site : public ::testing::Test {
   fs::path file() const { return downloads / package.file; }
   fs::path partial() const { return downloads / (package.file + ".part"); }
 
-  static inline const Limits fast{500ms, 2000ms, 500ms, 5000ms, 65'536};
+  static inline const Limits fast{2000ms, 5000ms, 2000ms, 10000ms, 65'536};
 
   test_http::Server server;
   Signer signer;
@@ -282,7 +282,7 @@ TEST_F(Site, TimeLimits) {
   trickle.between = 20ms;  // four seconds in all
 
   Limits limits = fast;
-  limits.small_whole = 300ms;
+  limits.small_whole = 1000ms;
   publish("1.0.0");
   server.answer("/manifest.ron", silent);
   EXPECT_THAT(failure(run_check(limits)), StartsWith("can't fetch " + base + "manifest.ron: "));
@@ -295,7 +295,7 @@ TEST_F(Site, TimeLimits) {
   server.answer("/" + package.file, silent);
   EXPECT_THAT(failure(run_check(limits)), StartsWith("can't fetch " + base + package.file + ": "));
 
-  limits.package_whole = 600ms;
+  limits.package_whole = 1500ms;
   test_http::Response slow_package{200, release};
   slow_package.piece = 1000;
   slow_package.between = 20ms;

@@ -13,7 +13,7 @@
 #include "game_core/item.hpp"
 #include "game_core/npc.hpp"
 #include "game_core/shop.hpp"
-#include "protocol/tile_group.hpp"
+#include "game_core/tile_group.hpp"
 
 namespace protocol {
 

@@ -9,7 +9,7 @@
 
 #include "codec/codec.hpp"
 #include "game_core/map.hpp"
-#include "protocol/tile_group.hpp"
+#include "game_core/tile_group.hpp"
 
 namespace protocol {
 

@@ -205,7 +205,9 @@ codec::Result<Manifest, UpdateError> read_manifest(std::string_view manifest_byt
   auto manifest = notation::read<Manifest>(manifest_bytes, options);
   if (!manifest) return codec::fail(unreadable(manifest.error().text()));
 
-  if (auto version = Version::parse(manifest->version); !version) return codec::fail(version.error());
+  if (!Version::parse(manifest->version)) {
+    return codec::fail(UpdateError{UpdateError::NotAVersion{manifest->version}});
+  }
   for (const auto& [platform, package] : manifest->packages) {
     if (!plain_file_name(package.file)) {
       return codec::fail(unreadable(platform + "'s file " + debug_quoted(package.file) +

@@ -41,6 +41,12 @@ struct Manifest {
   bool operator==(const Manifest&) const = default;
 };
 
+// GCC 12 at -O2 takes the string of one alternative for uninitialised while another one is
+// moved into a Result.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 struct UpdateError {
   struct UnreadableSignature {
     bool operator==(const UnreadableSignature&) const = default;
@@ -72,6 +78,9 @@ struct UpdateError {
   std::string text() const;
   bool operator==(const UpdateError&) const = default;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 struct Version {
   std::uint32_t major = 0;

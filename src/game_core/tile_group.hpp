@@ -1,7 +1,5 @@
 #pragma once
-// MISSING FROM game_core: the palette tile group belongs to the data model library, which does
-// not provide it yet. It is declared here, in its own namespace, with the least it needs; move
-// it to game_core/tile_group.hpp (and this include with it) once the data model has it.
+// A palette tile group: a named set of tile-sheet cells that the map editor offers together.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,98 @@
+#include "engine/assets.hpp"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/capture.hpp"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AssetFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("assets-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "zub");
+    fs::create_directories(dir / "sounds");
+    const std::uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+    ASSERT_TRUE(stbi_write_png((dir / "zub/two.png").string().c_str(), 2, 1, 4, px, 8));
+    std::ofstream(dir / "sounds/hit.wav", std::ios::binary) << "RIFF....WAVE";
+    std::ofstream(dir / "zub/broken.png", std::ios::binary) << "not a picture";
+    std::ofstream(fs::temp_directory_path() / "assets-test-outside.png") << "x";
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    fs::remove(fs::temp_directory_path() / "assets-test-outside.png");
+  }
+  fs::path dir;
+};
+
+TEST_F(AssetFolder, EachPathIsLoadedOnceAndShared) {
+  Assets assets(dir);
+  ImageHandle a = assets.load_image("zub/two.png");
+  const Image* first = assets.image(a);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->width, 2);
+  EXPECT_EQ(first->height, 1);
+  EXPECT_EQ(first->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 0, 255, 128}));
+  // The file changing on disk does not matter: the second load is the first one's asset.
+  fs::remove(dir / "zub/two.png");
+  EXPECT_EQ(assets.load_image("zub/two.png"), a);
+  EXPECT_EQ(assets.image(a), first);
+  EXPECT_EQ(assets.image_count(), 1u);
+
+  SoundHandle s = assets.load_sound("sounds/hit.wav");
+  ASSERT_NE(assets.sound(s), nullptr);
+  EXPECT_EQ(assets.sound(s)->bytes.size(), 12u);
+  EXPECT_EQ(assets.load_sound("sounds/hit.wav"), s);
+}
+
+TEST_F(AssetFolder, MissingBrokenAndEscapingPathsGiveEmptyAssets) {
+  Assets assets(dir);
+  for (const char* path : {"zub/none.png", "zub/broken.png", "../assets-test-outside.png", "/etc/passwd", ""}) {
+    ImageHandle h = assets.load_image(path);
+    EXPECT_EQ(assets.image(h), nullptr) << path;
+    EXPECT_EQ(assets.load_image(path), h) << "a failed path is not tried again: " << path;
+  }
+  EXPECT_EQ(assets.sound(assets.load_sound("sounds/none.wav")), nullptr);
+  EXPECT_EQ(assets.sound(assets.load_sound("../assets-test-outside.png")), nullptr);
+  EXPECT_EQ(assets.image(ImageHandle{}), nullptr);
+}
+
+TEST_F(AssetFolder, SavedPicturesAreOpaquePngsAndOtherFormatsFail) {
+  Pixels px{1, 1, {10, 20, 30, 0}};
+  ASSERT_TRUE(save_image(dir / "shot.PNG", px));
+  int w = 0, h = 0, n = 0;
+  unsigned char* data = stbi_load((dir / "shot.PNG").string().c_str(), &w, &h, &n, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data[0], 10);
+  EXPECT_EQ(data[3], 255);
+  stbi_image_free(data);
+
+  struct Case {
+    fs::path path;
+    Pixels pixels;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir / "shot.jpg", px, "\".jpg\" is not supported"},
+      {dir / "shot", px, "no extension is not supported"},
+      {dir / "shot.png", Pixels{2, 2, {1, 2, 3}}, "the picture is empty"},
+      {dir / "no-folder/shot.png", px, "could not be written"},
+  };
+  for (const Case& c : cases) {
+    auto saved = save_image(c.path, c.pixels);
+    ASSERT_FALSE(saved) << c.path;
+    EXPECT_NE(saved.error().find(c.reason), std::string::npos) << saved.error();
+    EXPECT_FALSE(fs::exists(c.path));
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,254 @@
+#include "engine/scene.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "engine/gizmos.hpp"
+#include "engine/sprite.hpp"
+#include "engine/text2d.hpp"
+#include "engine/transform.hpp"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void write_if_different(World& world, Entity e, const T& value) {
+  const T* now = world.get<T>(e);
+  if (!now)
+    world.insert(e, value);
+  else if (!(*now == value))
+    *world.get_mut<T>(e) = value;
+}
+
+}  // namespace
+
+void propagate_transforms(World& world) {
+  struct Item {
+    Entity e;
+    GlobalTransform parent;
+    bool parent_visible;
+  };
+  std::vector<Item> stack;
+  for (Entity e : world.entities())
+    if (!world.has<Parent>(e)) stack.push_back({e, GlobalTransform{}, true});
+  while (!stack.empty()) {
+    Item item = stack.back();
+    stack.pop_back();
+    const Transform* local = world.get<Transform>(item.e);
+    GlobalTransform global = local ? item.parent.then(*local) : item.parent;
+    const Visibility* vis = world.get<Visibility>(item.e);
+    bool visible = !vis || *vis == Visibility::Inherited ? item.parent_visible : *vis == Visibility::Visible;
+    write_if_different(world, item.e, global);
+    write_if_different(world, item.e, InheritedVisibility{visible});
+    for (Entity child : world.children(item.e)) stack.push_back({child, global, visible});
+  }
+}
+
+void layout_texts(World& world, float scale_factor) {
+  auto* texts = world.get_resource<TextSystem>();
+  auto* storage = world.find_storage<Text2d>();
+  if (!texts || !texts->font || !storage) return;
+  std::vector<Entity> entities = storage->entities();
+  std::vector<std::string> owned;
+  std::vector<TextSection> sections;
+  for (Entity e : entities) {
+    const Text2d& text = *world.get<Text2d>(e);
+    sections.clear();
+    sections.push_back({text.text, text.font_size, text.color});
+    std::string key = text.text;
+    for (Entity child : world.children(e))
+      if (const TextSpan* span = world.get<TextSpan>(child)) {
+        sections.push_back({span->text, span->font_size, span->color});
+        key += '\x1f';
+        key += span->text;
+      }
+    // Colours are not part of the layout: they are taken at drawing time.
+    char numbers[96];
+    for (const TextSection& s : sections) {
+      std::snprintf(numbers, sizeof numbers, "|%g", double(s.font_size));
+      key += numbers;
+    }
+    std::snprintf(numbers, sizeof numbers, "|%d,%g,%g", int(text.justify),
+                  text.wrap_width ? double(*text.wrap_width) : -1.0, double(scale_factor));
+    key += numbers;
+    const TextGlyphs* cached = world.get<TextGlyphs>(e);
+    if (cached && cached->key == key) continue;
+    TextGlyphs glyphs{key, texts->font->layout(sections, text.justify, text.wrap_width, *texts->atlas, scale_factor)};
+    TextLayoutInfo info{glyphs.block.size * scale_factor, scale_factor};
+    world.insert(e, std::move(glyphs));
+    write_if_different(world, e, info);
+  }
+}
+
+std::vector<Entity> cameras_in_order(World& world) {
+  std::vector<Entity> out;
+  auto* storage = world.find_storage<Camera2d>();
+  if (!storage) return out;
+  out = storage->entities();
+  std::sort(out.begin(), out.end(), [&](Entity a, Entity b) {
+    int oa = world.get<Camera2d>(a)->order;
+    int ob = world.get<Camera2d>(b)->order;
+    return oa != ob ? oa < ob : a.index < b.index;
+  });
+  return out;
+}
+
+namespace {
+
+bool drawn(World& world, Entity e, RenderLayers camera_layers) {
+  const InheritedVisibility* vis = world.get<InheritedVisibility>(e);
+  if (vis && !vis->visible) return false;
+  const RenderLayers* layers = world.get<RenderLayers>(e);
+  return (layers ? *layers : RenderLayers{}).intersects(camera_layers);
+}
+
+void add_sprite(World& world, const Sprite& sprite, const GlobalTransform& at, std::vector<Quad>& out) {
+  const Image* image = nullptr;
+  if (sprite.image) {
+    const auto* assets = world.get_resource<Assets>();
+    image = assets ? assets->image(*sprite.image) : nullptr;
+    if (!image || image->width <= 0 || image->height <= 0) return;  // not loaded: nothing to show
+  }
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;  // texture space, v from the top
+  Vec2 size{1, 1};
+  if (image) size = {float(image->width), float(image->height)};
+  if (image && sprite.atlas) {
+    const auto* layouts = world.get_resource<AtlasLayouts>();
+    const AtlasLayout* layout = layouts ? layouts->get(sprite.atlas->layout) : nullptr;
+    if (!layout || layout->columns == 0 || sprite.atlas->index >= layout->len()) return;
+    float col = float(sprite.atlas->index % layout->columns);
+    float row = float(sprite.atlas->index / layout->columns);
+    u0 = col * layout->cell.x / float(image->width);
+    u1 = (col + 1) * layout->cell.x / float(image->width);
+    v0 = row * layout->cell.y / float(image->height);
+    v1 = (row + 1) * layout->cell.y / float(image->height);
+    size = layout->cell;
+  }
+  if (sprite.custom_size) size = *sprite.custom_size;
+  if (sprite.flip_x) std::swap(u0, u1);
+  if (sprite.flip_y) std::swap(v0, v1);
+  float cx = -sprite.anchor.x * size.x;
+  float cy = -sprite.anchor.y * size.y;
+  Vec3 lo = at.apply({cx - size.x / 2, cy - size.y / 2, 0});
+  Vec3 hi = at.apply({cx + size.x / 2, cy + size.y / 2, 0});
+  Quad q = Quad::rect(lo.x, lo.y, hi.x, hi.y);
+  // The bottom corners take the bottom of the picture (larger v).
+  q.u0 = u0;
+  q.v0 = v1;
+  q.u1 = u1;
+  q.v1 = v0;
+  q.color = sprite.color;
+  q.z = at.translation.z;
+  q.texture = image ? image_texture_key(sprite.image->id) : white_texture_key;
+  out.push_back(q);
+}
+
+void add_text(World& world, Entity e, const Text2d& text, const TextGlyphs& glyphs, const GlobalTransform& at,
+              std::vector<Quad>& out) {
+  // The colour of each section now: the text's own, then its spans' in child order.
+  thread_local std::vector<Color> colours;
+  colours.clear();
+  colours.push_back(text.color);
+  for (Entity child : world.children(e))
+    if (const TextSpan* span = world.get<TextSpan>(child)) colours.push_back(span->color);
+  Vec2 size = glyphs.block.size;
+  float left = -size.x / 2 - text.anchor.x * size.x;
+  float top = size.y / 2 - text.anchor.y * size.y;
+  auto emit = [&](Vec2 offset, const Color* colour) {
+    for (const LaidGlyph& g : glyphs.block.glyphs) {
+      Vec3 lo = at.apply({left + g.x + offset.x, top - g.y - g.height + offset.y, 0});
+      Vec3 hi = at.apply({left + g.x + g.width + offset.x, top - g.y + offset.y, 0});
+      Quad q = Quad::rect(lo.x, lo.y, hi.x, hi.y);
+      q.u0 = g.u0;
+      q.v0 = g.v1;
+      q.u1 = g.u1;
+      q.v1 = g.v0;
+      q.color = colour ? *colour : g.section < colours.size() ? colours[g.section] : g.color;
+      q.z = at.translation.z;
+      q.texture = glyph_texture_key;
+      out.push_back(q);
+    }
+  };
+  if (text.shadow) emit(text.shadow->offset, &text.shadow->color);
+  emit({0, 0}, nullptr);
+}
+
+void add_line(Vec2 a, Vec2 b, float thickness, Color colour, std::vector<Quad>& out) {
+  float dx = b.x - a.x;
+  float dy = b.y - a.y;
+  float len = std::sqrt(dx * dx + dy * dy);
+  if (len <= 0) return;
+  // Extend by half the thickness at both ends so that corners close.
+  float ux = dx / len * thickness / 2;
+  float uy = dy / len * thickness / 2;
+  Vec2 n{-uy, ux};
+  Vec2 s{a.x - ux, a.y - uy};
+  Vec2 e{b.x + ux, b.y + uy};
+  Quad q;
+  q.corners[0] = s - n;
+  q.corners[1] = e - n;
+  q.corners[2] = e + n;
+  q.corners[3] = s + n;
+  q.color = colour;
+  q.z = FLT_MAX;
+  q.texture = white_texture_key;
+  out.push_back(q);
+}
+
+}  // namespace
+
+void extract_view(World& world, Entity camera_entity, const CameraView& view, std::vector<Quad>& out) {
+  const Camera2d* camera = world.get<Camera2d>(camera_entity);
+  if (!camera) return;
+  RenderLayers layers = camera->layers;
+  if (auto* sprites = world.find_storage<Sprite>())
+    for (Entity e : sprites->entities()) {
+      const GlobalTransform* at = world.get<GlobalTransform>(e);
+      if (at && drawn(world, e, layers)) add_sprite(world, *world.get<Sprite>(e), *at, out);
+    }
+  if (auto* texts = world.find_storage<Text2d>())
+    for (Entity e : texts->entities()) {
+      const GlobalTransform* at = world.get<GlobalTransform>(e);
+      const TextGlyphs* glyphs = world.get<TextGlyphs>(e);
+      if (at && glyphs && drawn(world, e, layers)) add_text(world, e, *world.get<Text2d>(e), *glyphs, *at, out);
+    }
+  const Gizmos* gizmos = world.get_resource<Gizmos>();
+  if (!gizmos || !layers.intersects(RenderLayers{}) || view.viewport_size.x <= 0) return;
+  // One logical pixel wide.
+  float t = (view.right - view.left) / view.viewport_size.x;
+  for (const Gizmos::Shape& s : gizmos->shapes()) {
+    if (s.kind == Gizmos::Shape::Kind::Rect) {
+      float x0 = s.center.x - s.size.x / 2, x1 = s.center.x + s.size.x / 2;
+      float y0 = s.center.y - s.size.y / 2, y1 = s.center.y + s.size.y / 2;
+      // Four edges just inside the rectangle that do not overlap, so a translucent outline
+      // blends once everywhere and a tile's outline covers exactly its border pixels.
+      const float edges[4][4] = {{x0, y0, x1, y0 + t},
+                                 {x0, y1 - t, x1, y1},
+                                 {x0, y0 + t, x0 + t, y1 - t},
+                                 {x1 - t, y0 + t, x1, y1 - t}};
+      for (const auto& r : edges) {
+        if (r[2] <= r[0] || r[3] <= r[1]) continue;
+        Quad q = Quad::rect(r[0], r[1], r[2], r[3]);
+        q.color = s.color;
+        q.z = FLT_MAX;
+        q.texture = white_texture_key;
+        out.push_back(q);
+      }
+    } else {
+      constexpr int segments = 32;
+      float r = s.size.x;
+      for (int i = 0; i < segments; ++i) {
+        float a0 = float(2 * std::numbers::pi * i / segments);
+        float a1 = float(2 * std::numbers::pi * (i + 1) / segments);
+        add_line({s.center.x + r * std::cos(a0), s.center.y + r * std::sin(a0)},
+                 {s.center.x + r * std::cos(a1), s.center.y + r * std::sin(a1)}, t, s.color, out);
+      }
+    }
+  }
+}
+
+}  // namespace engine

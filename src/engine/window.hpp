@@ -1,0 +1,67 @@
+#pragma once
+// The operating system window with its OpenGL 3.3 core context.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "codec/result.hpp"
+#include "engine/input.hpp"
+#include "engine/math.hpp"
+
+struct SDL_Window;
+
+namespace engine {
+
+enum class WindowMode : unsigned char { Windowed, BorderlessFullscreen };
+
+struct WindowPosition {
+  int x = 0;
+  int y = 0;
+  bool operator==(const WindowPosition&) const = default;
+};
+
+struct WindowSettings {
+  std::string title = "Window";
+  // Size in logical units (scale factor 1) when the window opens.
+  float width = 1280;
+  float height = 720;
+  float min_width = 0;
+  float min_height = 0;
+  // Absent: the window system places the window.
+  std::optional<WindowPosition> position;
+  // BorderlessFullscreen covers the monitor the window is on.
+  WindowMode mode = WindowMode::Windowed;
+  bool vsync = true;
+  bool operator==(const WindowSettings&) const = default;
+};
+
+class Window {
+ public:
+  // Opens the window and makes its GL context current; the error says what failed.
+  static codec::Result<std::unique_ptr<Window>, std::string> open(const WindowSettings& settings);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Moves events since the last call into `events`; true when the window was asked to close.
+  bool poll(InputEvents& events);
+  void swap();
+
+  void set_mode(WindowMode mode);
+  WindowMode mode() const { return mode_; }
+  Vec2 logical_size() const;
+  float scale_factor() const;
+  // The GL framebuffer's size in physical pixels.
+  int pixel_width() const;
+  int pixel_height() const;
+  WindowPosition position() const;
+
+ private:
+  Window() = default;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  WindowMode mode_ = WindowMode::Windowed;
+};
+
+}  // namespace engine

@@ -1,0 +1,271 @@
+// Drawing through a real window (run under Xvfb) and checking the captured picture.
+
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/gizmos.hpp"
+#include "engine/scene.hpp"
+#include "engine/sprite.hpp"
+#include "engine/text2d.hpp"
+#include "engine/transform.hpp"
+#include "engine/window_plugin.hpp"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  Rgb at(int x, int y) const {
+    const std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
+    return {p[0], p[1], p[2]};
+  }
+};
+
+Picture load_png(const fs::path& path) {
+  Picture pic;
+  int channels = 0;
+  unsigned char* data = stbi_load(path.string().c_str(), &pic.width, &pic.height, &channels, 4);
+  if (data) {
+    pic.rgba.assign(data, data + std::size_t(pic.width) * std::size_t(pic.height) * 4);
+    stbi_image_free(data);
+  }
+  return pic;
+}
+
+MATCHER_P3(IsColour, r, g, b, "") {
+  *result_listener << "is (" << arg.r << ", " << arg.g << ", " << arg.b << ")";
+  return std::abs(arg.r - r) <= 3 && std::abs(arg.g - g) <= 3 && std::abs(arg.b - b) <= 3;
+}
+
+// A folder with a 64 × 64 sheet of four 32 × 32 cells: 0 red | green halves, 1 blue,
+// 2 yellow, 3 magenta.
+fs::path make_assets() {
+  fs::path dir = fs::temp_directory_path() / ("render-test-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sheets");
+  std::vector<std::uint8_t> px(64 * 64 * 4, 255);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      std::uint8_t* p = &px[std::size_t(y * 64 + x) * 4];
+      int cell = (y / 32) * 2 + x / 32;
+      Rgb c = cell == 0 ? (x % 32 < 16 ? Rgb{255, 0, 0} : Rgb{0, 255, 0})
+              : cell == 1 ? Rgb{0, 0, 255}
+              : cell == 2 ? Rgb{255, 255, 0}
+                          : Rgb{255, 0, 255};
+      p[0] = std::uint8_t(c.r);
+      p[1] = std::uint8_t(c.g);
+      p[2] = std::uint8_t(c.b);
+    }
+  stbi_write_png((dir / "sheets/cells.png").string().c_str(), 64, 64, 4, px.data(), 64 * 4);
+  return dir;
+}
+
+// Runs `frames` frames through the window's own loop, saving a screenshot in the last one.
+AppExit run_frames(App& app, int frames, std::optional<fs::path> shot) {
+  app.add_systems(Update, [frames, shot](Local<int> count, ResMut<Screenshots> shots, MessageWriter<AppExit> exit) {
+    if (++*count == frames) {
+      if (shot) shots->save(*shot);
+      exit.write(AppExit{0});
+    }
+  });
+  return app.run();
+}
+
+TEST(Window, KnownSceneShowsAtKnownPixels) {
+  fs::path assets = make_assets();
+  App app;
+  WindowSettings ws;
+  ws.title = "render test";
+  ws.width = 640;
+  ws.height = 480;
+  app.add_plugins(DefaultPlugins{ws, assets, false});
+  ASSERT_FALSE(window_failure(app.world())) << *window_failure(app.world());
+  World& w = app.world();
+  w.resource_mut<ClearColor>().color = Color::srgb(0.08f, 0.08f, 0.10f);
+  ImageHandle sheet = w.resource_mut<Assets>().load_image("sheets/cells.png");
+  AtlasLayoutHandle grid = w.resource_mut<AtlasLayouts>().add(AtlasLayout::grid({32, 32}, 2, 2));
+
+  // Map camera: a 512 × 384 view placed 64, 32 pixels into the window, cleared dark blue;
+  // its top left shows world (0, 0).
+  Camera2d map;
+  map.viewport = Viewport{64, 32, 512, 384};
+  map.clear = ClearColorConfig::custom(Color::srgb(0, 0, 0.5f));
+  w.spawn(map, Transform::from_xyz(256, -192, 0));
+  Camera2d gui;
+  gui.order = 1;
+  gui.clear = ClearColorConfig::none();
+  gui.layers = RenderLayers::layer(31);
+  w.spawn(gui, Transform{});
+
+  auto tile = [](int x, int y, float z) { return Transform::from_xyz(32.f * x + 16, -(32.f * y + 16), z); };
+  w.spawn(Sprite::from_atlas(sheet, grid, 0), tile(0, 0, 0));
+  Sprite flipped = Sprite::from_atlas(sheet, grid, 0);
+  flipped.flip_x = true;
+  w.spawn(flipped, tile(1, 0, 0));
+  // Overlapping: the blue cell above a red rectangle, a small cyan rectangle above the yellow cell.
+  w.spawn(Sprite::from_atlas(sheet, grid, 1), tile(2, 0, 1));
+  w.spawn(Sprite::sized(Color::srgb(1, 0, 0), {32, 32}), tile(2, 0, 0.5f));
+  w.spawn(Sprite::sized(Color::srgb(0, 1, 1), {16, 16}), tile(3, 0, 2));
+  w.spawn(Sprite::from_atlas(sheet, grid, 2), tile(3, 0, 1));
+  // A hidden child over a shown parent; an inheriting child of a hidden parent.
+  Entity parent = w.spawn(Sprite::from_atlas(sheet, grid, 3), tile(4, 0, 1));
+  Entity hidden = w.spawn(Sprite::sized(white, {32, 32}), Transform::from_xyz(0, 0, 1), Visibility::Hidden);
+  w.add_child(parent, hidden);
+  Entity hidden_parent = w.spawn(Sprite::sized(white, {32, 32}), tile(5, 0, 1), Visibility::Hidden);
+  Entity inheriting = w.spawn(Sprite::sized(white, {8, 8}), Transform{});
+  w.add_child(hidden_parent, inheriting);
+  // A tinted atlas cell: the magenta cell times (0.5, 0.5, 0.5).
+  Sprite tinted = Sprite::from_atlas(sheet, grid, 3);
+  tinted.color = Color::srgb(0.5f, 0.5f, 0.5f);
+  w.spawn(tinted, tile(6, 0, 1));
+
+  Text2d text;
+  text.text = "Wait…";
+  text.font_size = 40;
+  text.anchor = Anchor::top_left();
+  Entity line = w.spawn(text, Transform::from_xyz(8, -200, 4));
+
+  app.add_systems(Update, [](ResMut<Gizmos> g) {
+    g->rect_2d({16, -112}, {32, 32}, Color::srgb(1, 0.85f, 0.2f));
+    g->rect_2d({80, -112}, {32, 32}, Color::srgb(1, 1, 1, 0.5f));
+  });
+  // On the GUI camera only: a green square at window pixels 590..610, 390..410.
+  w.spawn(Sprite::sized(Color::srgb(0, 1, 0), {20, 20}), Transform::from_xyz(280, -160, 0), RenderLayers::layer(31));
+
+  fs::path shot = assets / "shot.png";
+  EXPECT_EQ(run_frames(app, 2, shot).code, 0);
+  ASSERT_TRUE(app.world().resource<Screenshots>().errors.empty());
+  Picture pic = load_png(shot);
+  ASSERT_EQ(pic.width, 640);
+  ASSERT_EQ(pic.height, 480);
+
+  const int ox = 64, oy = 32;  // the map viewport's offset
+  EXPECT_THAT(pic.at(10, 10), IsColour(20, 20, 26)) << "window clear colour outside the view";
+  EXPECT_THAT(pic.at(ox + 300, oy + 300), IsColour(0, 0, 128)) << "map camera clear colour";
+  EXPECT_THAT(pic.at(ox + 4, oy + 16), IsColour(255, 0, 0)) << "cell 0, left half";
+  EXPECT_THAT(pic.at(ox + 28, oy + 16), IsColour(0, 255, 0)) << "cell 0, right half";
+  EXPECT_THAT(pic.at(ox + 32 + 4, oy + 16), IsColour(0, 255, 0)) << "flipped cell 0";
+  EXPECT_THAT(pic.at(ox + 32 + 28, oy + 16), IsColour(255, 0, 0)) << "flipped cell 0";
+  EXPECT_THAT(pic.at(ox + 64 + 16, oy + 16), IsColour(0, 0, 255)) << "higher z over the red rectangle";
+  EXPECT_THAT(pic.at(ox + 96 + 16, oy + 16), IsColour(0, 255, 255)) << "small rectangle on top";
+  EXPECT_THAT(pic.at(ox + 96 + 2, oy + 2), IsColour(255, 255, 0)) << "yellow cell around it";
+  EXPECT_THAT(pic.at(ox + 128 + 16, oy + 16), IsColour(255, 0, 255)) << "hidden child not drawn";
+  EXPECT_THAT(pic.at(ox + 160 + 16, oy + 16), IsColour(0, 0, 128)) << "hidden parent hides its child";
+  EXPECT_THAT(pic.at(ox + 192 + 16, oy + 16), IsColour(128, 0, 128)) << "tint multiplies";
+
+  // Gizmo outlines: gold edge, untouched inside; the translucent one blends over the clear colour.
+  EXPECT_THAT(pic.at(ox + 0, oy + 112), IsColour(255, 217, 51)) << "gizmo left edge";
+  EXPECT_THAT(pic.at(ox + 16, oy + 96), IsColour(255, 217, 51)) << "gizmo top edge";
+  EXPECT_THAT(pic.at(ox + 16, oy + 112), IsColour(0, 0, 128)) << "gizmo inside";
+  EXPECT_THAT(pic.at(ox + 80, oy + 96), IsColour(128, 128, 191)) << "half-transparent gizmo";
+  // The GUI camera draws its own layer over the whole window, and no gizmos.
+  EXPECT_THAT(pic.at(600, 400), IsColour(0, 255, 0));
+  EXPECT_THAT(pic.at(336, 352 - 16), IsColour(0, 0, 128));
+
+  // The text: some white pixels inside the ellipsis glyph's box.
+  const auto* glyphs = app.world().get<TextGlyphs>(line);
+  ASSERT_TRUE(glyphs);
+  ASSERT_EQ(glyphs->block.glyphs.size(), 5u);
+  const LaidGlyph& dots = glyphs->block.glyphs.back();
+  int bright = 0;
+  // Top left anchor at world (8, -200): layout (x, y) lands at window (ox + 8 + x, oy + 200 + y).
+  for (int y = int(dots.y); y < int(dots.y + dots.height); ++y)
+    for (int x = int(dots.x); x < int(dots.x + dots.width); ++x) {
+      Rgb c = pic.at(ox + 8 + x, oy + 200 + y);
+      if (c.r > 200 && c.g > 200 && c.b > 200) ++bright;
+    }
+  EXPECT_GT(bright, 10) << "the ellipsis is drawn";
+  fs::remove_all(assets);
+}
+
+TEST(Window, ClosingTheWindowEndsTheLoopWithCodeZero) {
+  App app;
+  app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
+  ASSERT_FALSE(window_failure(app.world()));
+  int frames = 0;
+  app.add_systems(Update, [&frames] {
+    if (++frames == 3) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  });
+  EXPECT_EQ(app.run().code, 0);
+  EXPECT_EQ(frames, 4);  // the close is seen at the start of the next frame
+}
+
+TEST(Window, OpensAtTheAskedPlaceAndSizeAndKeepsItsMinimum) {
+  App app;
+  WindowSettings ws;
+  ws.width = 900.0f;
+  ws.height = 650.0f;
+  ws.min_width = 800;
+  ws.min_height = 600;
+  ws.position = WindowPosition{10, 20};
+  app.add_plugins(DefaultPlugins{ws, "assets", false});
+  ASSERT_FALSE(window_failure(app.world()));
+  run_frames(app, 2, std::nullopt);
+  const auto& primary = app.world().resource<PrimaryWindow>();
+  EXPECT_EQ(primary.logical_size, (Vec2{900, 650}));
+  EXPECT_EQ(primary.position, (WindowPosition{10, 20}));
+  EXPECT_FLOAT_EQ(primary.scale_factor, 1);
+  int min_w = 0, min_h = 0;
+  SDL_GetWindowMinimumSize(SDL_GL_GetCurrentWindow(), &min_w, &min_h);
+  EXPECT_EQ(min_w, 800);
+  EXPECT_EQ(min_h, 600);
+}
+
+TEST(Window, ModeSwitchesAtRunTimeAndSizeFollows) {
+  App app;
+  WindowSettings ws;
+  ws.width = 800;
+  ws.height = 600;
+  ws.min_width = 800;
+  ws.min_height = 600;
+  app.add_plugins(DefaultPlugins{ws, "assets", false});
+  ASSERT_FALSE(window_failure(app.world()));
+  EXPECT_EQ(app.world().resource<PrimaryWindow>().logical_size, (Vec2{800, 600}));
+  app.world().resource_mut<PrimaryWindow>().mode = WindowMode::BorderlessFullscreen;
+  run_frames(app, 10, std::nullopt);
+  const auto& primary = app.world().resource<PrimaryWindow>();
+  EXPECT_EQ(primary.mode, WindowMode::BorderlessFullscreen);
+  EXPECT_EQ(primary.logical_size, (Vec2{1280, 800})) << "the Xvfb screen";
+}
+
+TEST(Window, NoWindowIsAStartFailureWithItsReason) {
+  ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  App app;
+  app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
+  ::unsetenv("SDL_VIDEODRIVER");
+  auto failure = window_failure(app.world());
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("could not start the video system"), std::string::npos) << *failure;
+  EXPECT_EQ(app.run().code, 1);
+}
+
+TEST(Window, CaptureToAnUnknownFormatFailsWithTheReason) {
+  App app;
+  app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
+  ASSERT_FALSE(window_failure(app.world()));
+  fs::path bad = fs::temp_directory_path() / "render-test-shot.jpg";
+  run_frames(app, 1, bad);
+  const auto& errors = app.world().resource<Screenshots>().errors;
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("\".jpg\" is not supported"), std::string::npos) << errors[0];
+  EXPECT_FALSE(fs::exists(bad));
+}
+
+}  // namespace
+}  // namespace engine
