@@ -3,6 +3,8 @@
 #include <spdlog/logger.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "client/log_file.hpp"
 #include "client/player_file.hpp"
@@ -200,6 +202,14 @@ std::optional<SDL_Scancode> capture(KeyBindings& bindings, std::span<const SDL_S
     }
   }
   return std::nullopt;
+}
+
+void rebind(engine::ResMut<engine::Keyboard> keyboard, engine::ResMut<KeyBindings> bindings) {
+  // Read without marking the bindings changed while nothing is being captured.
+  if (!std::as_const(bindings)->waiting_for) return;
+  std::vector<SDL_Scancode> pressed;
+  for (engine::Key key : std::as_const(keyboard)->all_pressed()) pressed.push_back(static_cast<SDL_Scancode>(key));
+  if (auto code = capture(*bindings, pressed)) keyboard->consume_press(static_cast<engine::Key>(*code));
 }
 
 }  // namespace client::keys

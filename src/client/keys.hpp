@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/input.hpp"
+#include "engine/system.hpp"
+
 namespace client::keys {
 
 // The per-user folder of the player's files; worked out afresh on every call, never created.
@@ -100,5 +103,9 @@ struct KeyBindings {
 // the first pressed table key is bound to the waiting action and returned, so the caller can
 // keep that press from also acting this frame. Keys outside the table keep it waiting.
 std::optional<SDL_Scancode> capture(KeyBindings& bindings, std::span<const SDL_Scancode> just_pressed);
+
+// The per-frame system of the capture. The press that finishes a capture is consumed, so the
+// newly bound key does not also act as its action in the same frame.
+void rebind(engine::ResMut<engine::Keyboard> keyboard, engine::ResMut<KeyBindings> bindings);
 
 }  // namespace client::keys

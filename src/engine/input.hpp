@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -100,6 +101,9 @@ struct InputEvent {
 // Events gathered since the last frame; the input system drains them at the start of a frame.
 struct InputEvents {
   std::vector<InputEvent> pending;
+  // Typed text (UTF-8) and wheel turns since the GUI last took them; the GUI empties them.
+  std::string text;
+  Vec2 wheel;
   void key(Key k, bool down) {
     InputEvent e;
     e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;

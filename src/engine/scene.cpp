@@ -216,6 +216,8 @@ void extract_view(World& world, Entity camera_entity, const CameraView& view, st
       const TextGlyphs* glyphs = world.get<TextGlyphs>(e);
       if (at && glyphs && drawn(world, e, layers)) add_text(world, e, *world.get<Text2d>(e), *glyphs, *at, out);
     }
+  if (const auto* extractors = world.get_resource<ViewExtractors>())
+    for (auto extract : extractors->list) extract(world, layers, out);
   const Gizmos* gizmos = world.get_resource<Gizmos>();
   if (!gizmos || !layers.intersects(RenderLayers{}) || view.viewport_size.x <= 0) return;
   // One logical pixel wide.

@@ -32,6 +32,13 @@ inline constexpr std::uint32_t white_texture_key = 0;
 inline constexpr std::uint32_t glyph_texture_key = 1;
 inline constexpr std::uint32_t image_texture_key(std::uint32_t image_id) { return image_id + 2; }
 
+// Further kinds of drawn things (tile maps) add the quads that a camera on `layers` draws,
+// after the sprites and texts (a resource; each plugin appends its function once).
+struct ViewExtractors {
+  using Extract = void (*)(World& world, RenderLayers layers, std::vector<Quad>& out);
+  std::vector<Extract> list;
+};
+
 // Writes every entity's GlobalTransform and InheritedVisibility from its ancestors' (only
 // when they differ, so change detection sees real changes).
 void propagate_transforms(World& world);

@@ -114,6 +114,10 @@ bool Window::poll(InputEvents& events) {
       case SDL_MOUSEMOTION:
         events.cursor_moved({float(e.motion.x), float(e.motion.y)});
         break;
+      case SDL_TEXTINPUT: events.text += e.text.text; break;
+      case SDL_MOUSEWHEEL:
+        events.wheel = events.wheel + Vec2{float(e.wheel.x), float(e.wheel.y)};
+        break;
       default: break;
     }
   }

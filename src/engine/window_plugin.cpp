@@ -214,6 +214,13 @@ std::optional<std::string> window_failure(World& world) {
   return std::nullopt;
 }
 
+std::uint32_t image_texture(World& world, ImageHandle image) {
+  auto* gpu = world.get_resource<Gpu>();
+  const Assets* assets = world.get_resource<Assets>();
+  if (!gpu || !gpu->renderer || !assets || !assets->image(image)) return 0;
+  return gpu->texture_for(image_texture_key(image.id), assets);
+}
+
 std::optional<Vec2> cursor_world(World& world, Entity camera) {
   const Cursor* cursor = world.get_resource<Cursor>();
   const PrimaryWindow* primary = world.get_resource<PrimaryWindow>();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/app.hpp"
+#include "engine/assets.hpp"
 #include "engine/camera.hpp"
 #include "engine/window.hpp"
 
@@ -49,6 +50,9 @@ std::optional<AppExit> window_frame(App& app);
 // Why the primary window could not be opened; empty when it is open or the app is headless.
 // An app whose window failed runs no frame: run() ends at once with exit code 1.
 std::optional<std::string> window_failure(World& world);
+
+// The GPU texture of a loaded image (uploaded on first use); 0 without a window or image.
+std::uint32_t image_texture(World& world, ImageHandle image);
 
 // The cursor in world units through `camera`; absent when the cursor is outside the window.
 std::optional<Vec2> cursor_world(World& world, Entity camera);
