@@ -22,6 +22,9 @@
 #include "client/updater.hpp"
 #include "engine/app.hpp"
 #include "engine/camera.hpp"
+#include "engine/commands.hpp"
+#include "engine/gui.hpp"
+#include "engine/tilemap.hpp"
 #include "engine/window_plugin.hpp"
 #include "updater_core/updater_core.hpp"
 
@@ -46,6 +49,9 @@ std::optional<fs::path> program_path() {
   if (ec || path.empty()) return std::nullopt;
   return path;
 }
+
+// Carries the primary GUI context until the camera set-up makes the GUI camera that does.
+void gui_carrier(engine::Commands commands) { commands.spawn(engine::gui::PrimaryGuiContext{}); }
 
 // Ends start-up: the text on standard error and exit code 1.
 int fail(const std::string& text) {
@@ -126,19 +132,29 @@ int main(int argc, char** argv) {
   defaults.window = window;
   defaults.asset_folder = fs::path(std::u8string((*resources / "assets").u8string()));
   app.add_plugins(std::move(defaults));
+  app.add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{});
   if (auto failure = engine::window_failure(app.world())) {
     std::fprintf(stderr, "%s\n", failure->c_str());
     leave(1);
   }
 
   // 17.
+  engine::gui::GuiSettings gui;
+  gui.auto_create_primary_context = false;
+  app.insert_resource(std::move(gui));
   app.insert_resource(engine::ClearColor{engine::Color::srgb(0.08f, 0.08f, 0.10f, 1.0f)});
   app.insert_resource(keys::KeyBindings::load_or_default());
   app.insert_resource(std::move(saved_layout));
   app.insert_resource(std::move(updater));
 
   // 18.
+  app.add_systems(engine::Startup, gui_carrier);
+  app.add_systems(engine::Update, keys::rebind);
   app.add_systems(engine::Update, updater::receive, updater::restart);
+  using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
+                              engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
+                              engine::Local<layout::KeepState>);
+  app.add_systems(engine::GuiPass, static_cast<KeepSystem>(layout::keep));
 
   // 19. to 21.
   log_file::record_panics();

@@ -249,6 +249,23 @@ TEST_F(ClientRun, WindowOpensFromTheSavedLayout) {
   }
 }
 
+TEST_F(ClientRun, AfterASaveCheckClosingEndsWithExitZeroAndWritesNothingMore) {
+  start();
+  ASSERT_TRUE(window());
+  // The first save check comes after 2 s of the frame clock.
+  const auto layout = settings_ / "layout.ron";
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!fs::exists(layout) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(layout));
+  std::this_thread::sleep_for(200ms);
+  const std::string saved = slurp(layout);
+  EXPECT_THAT(saved, HasSubstr("(window:Some((width:1108.0,height:686.0,at:None))"));
+  const auto written_at = fs::last_write_time(layout);
+  EXPECT_EQ(close(), 0);
+  EXPECT_EQ(slurp(layout), saved);
+  EXPECT_EQ(fs::last_write_time(layout), written_at);
+}
+
 TEST_F(ClientRun, AnEngineThatCannotStartIsAStartUpFailure) {
   env_["SDL_VIDEODRIVER"] = "none-such";
   start();
