@@ -10,9 +10,15 @@
 #include <iterator>
 #include <system_error>
 
+#include "client/log_file.hpp"
 #include "codec/codec.hpp"
 
 namespace client::layout {
+
+namespace {
+spdlog::logger& log() { return log_file::logger("client::layout"); }
+}  // namespace
+
 
 namespace fs = std::filesystem;
 
@@ -66,7 +72,7 @@ Layout Layout::load(const std::optional<fs::path>& settings_folder) {
   if (!text || !codec::valid_utf8(*text) || text->empty()) return layout;
   auto saved = notation::read<Saved>(*text);
   if (!saved) {
-    spdlog::warn("couldn't read the saved window layout ({}); using the default one",
+    log().warn("couldn't read the saved window layout ({}); using the default one",
                  saved.error().text());
   } else {
     layout.restore = std::move(saved->panels);
@@ -120,13 +126,13 @@ Kept keep(Layout& layout, const Frame& frame, PrimaryWindow* window, engine::gui
 
   auto text = layout_text(layout.window, memory);
   if (!text) {
-    spdlog::warn("couldn't save the window layout: {}", text.error().text());
+    log().warn("couldn't save the window layout: {}", text.error().text());
     return kept;
   }
   if (*text == layout.last_text) return kept;
   if (layout.path) {
     if (auto error = write_whole(*layout.path, *text)) {
-      spdlog::warn("couldn't save the window layout in {}: {}", layout.path->string(), *error);
+      log().warn("couldn't save the window layout in {}: {}", layout.path->string(), *error);
     } else {
       kept.written = true;
     }

@@ -1,4 +1,5 @@
 #include "client/layout.hpp"
+#include "client/log_file.hpp"
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -20,13 +21,12 @@ namespace {
 // Collects the log's messages while it lives.
 class LogCapture {
  public:
-  LogCapture() : previous_(spdlog::default_logger()) {
+  LogCapture() {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    auto logger = std::make_shared<spdlog::logger>("capture", sink);
-    logger->set_pattern("%l %v");
-    spdlog::set_default_logger(logger);
+    sink->set_pattern("%l %v");
+    client::log_file::install({sink});
   }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
+  ~LogCapture() { client::log_file::install({}); }
   std::string take() {
     std::string text = out_.str();
     out_.str("");
@@ -35,7 +35,6 @@ class LogCapture {
 
  private:
   std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
 };
 
 class LayoutFiles : public ::testing::Test {

@@ -12,9 +12,15 @@
 #include <spdlog/spdlog.h>
 #include <string_view>
 
+#include "client/log_file.hpp"
 #include "codec/codec.hpp"
 
 namespace client::remember {
+
+namespace {
+spdlog::logger& log() { return log_file::logger("client::remember"); }
+}  // namespace
+
 
 namespace {
 
@@ -113,7 +119,7 @@ std::optional<Remembered> load(const std::filesystem::path& path) {
 
 void save(const std::filesystem::path& path, const Remembered& login) {
   auto warn = [&path](const std::string& why) {
-    spdlog::warn("couldn't save the login in {}: {}", path.string(), why);
+    log().warn("couldn't save the login in {}: {}", path.string(), why);
   };
   const std::string text = login.name + "\n" + to_hex(login.token) + "\n";
 
@@ -161,7 +167,7 @@ void save(const std::filesystem::path& path, const Remembered& login) {
 
 void forget(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    spdlog::warn("couldn't delete the saved login {}: {}", path.string(), errno_text(errno));
+    log().warn("couldn't delete the saved login {}: {}", path.string(), errno_text(errno));
   }
 }
 

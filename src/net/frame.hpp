@@ -9,14 +9,15 @@
 
 #include "net/error.hpp"
 #include "net/transport.hpp"
+#include "protocol/frame.hpp"
 
 namespace net {
 
 // The largest payload a frame may carry, inclusive.
-inline constexpr std::size_t kFrameLimit = 262144;
+inline constexpr std::size_t kFrameLimit = protocol::kFrameLimit;
 
-// "frame of {} bytes exceeds the {}-byte limit"
-Error frame_too_large(std::uint64_t length);
+// A framing error as a transport error: its text, then its cause's.
+Error frame_error(const protocol::FrameError& error);
 
 // Prefix and payload in one buffer; a payload over the limit is refused.
 Result<std::vector<std::uint8_t>> make_frame(std::span<const std::uint8_t> payload);

@@ -225,7 +225,7 @@ int Conn::cb_acked(ngtcp2_conn*, std::int64_t sid, std::uint64_t offset, std::ui
   Conn* c = self(ud);
   if (sid != c->sid_) return 0;
   c->tx_acked_ = std::max(c->tx_acked_, offset + len);
-  while (!c->tx_.empty() && c->tx_.front().offset + c->tx_.front().len <= c->tx_acked_)
+  while (!c->tx_.empty() && c->tx_.front().offset + c->tx_.front().data.size() <= c->tx_acked_)
     c->tx_.pop_front();
   return 0;
 }
@@ -335,8 +335,7 @@ Status Conn::init_client(const ngtcp2_addr& local, const ngtcp2_addr& remote,
   ngtcp2_settings s;
   ngtcp2_transport_params p;
   make_settings(s, p);
-  const auto cb = callbacks();
-  ngtcp2_callbacks client_cb = cb;
+  ngtcp2_callbacks client_cb = callbacks();
   client_cb.client_initial = ngtcp2_crypto_client_initial_cb;
   client_cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
   if (int rv = ngtcp2_conn_client_new(&conn_, &dcid, &scid, &ps_.path, NGTCP2_PROTO_VER_V1,
@@ -392,7 +391,7 @@ Error Conn::tls_failure() const {
     if (!detail.empty()) detail += "; ";
     detail += std::string("alert: ") + (name ? name : hex(alert));
   }
-  if (detail.empty()) detail = "the TLS handshake failed";
+  if (detail.empty()) return Error("the TLS handshake failed");
   return Error("the TLS handshake failed", detail);
 }
 
@@ -412,7 +411,8 @@ void Conn::on_datagram(std::span<const std::uint8_t> data) {
   if (rv == NGTCP2_ERR_DRAINING) {
     ngtcp2_connection_close_error cc;
     ngtcp2_conn_get_connection_close_error(conn_, &cc);
-    std::string reason(reinterpret_cast<const char*>(cc.reason), cc.reason ? cc.reasonlen : 0);
+    std::string reason =
+        cc.reason ? std::string(reinterpret_cast<const char*>(cc.reason), cc.reasonlen) : std::string();
     const char* who = params_.server ? "the client closed the connection"
                                      : "the server closed the connection";
     Ending e;
@@ -511,10 +511,10 @@ void Conn::flush() {
     if (sid_ >= 0 && !blocked && !stream_shut_ && ngtcp2_conn_get_handshake_completed(conn_)) {
       for (auto& c : tx_) {
         if (nvec == vec.size()) break;
-        const std::uint64_t end = c.offset + c.len;
+        const std::uint64_t end = c.offset + c.data.size();
         if (end <= offered_end) continue;
         const std::size_t skip = static_cast<std::size_t>(offered_end - c.offset);
-        vec[nvec++] = {c.data.get() + skip, c.len - skip};
+        vec[nvec++] = {c.data.data() + skip, c.data.size() - skip};
         offered_end = end;
       }
       if (fin_wanted_ && !fin_sent_ && offered_end == tx_end_) flags |= NGTCP2_WRITE_STREAM_FLAG_FIN;
@@ -551,7 +551,9 @@ void Conn::flush() {
     sent += static_cast<std::size_t>(nwrite);
     if (sent >= quantum) break;
   }
-  ngtcp2_conn_update_pkt_tx_time(conn_, ts);
+  // Pacing starts once a burst fills the send quantum; marking every small write as a burst would
+  // hold the next small frame back by a pacing interval.
+  if (sent >= quantum) ngtcp2_conn_update_pkt_tx_time(conn_, ts);
 }
 
 void Conn::arm_timer() {
@@ -599,7 +601,6 @@ Status Conn::open_stream() {
   return codec::Ok{};
 }
 
-namespace {
 Error closed_error(const Ending& e) {
   switch (e.kind) {
     case Ending::Kind::LocalClose: return Error("the connection was closed");
@@ -608,23 +609,36 @@ Error closed_error(const Ending& e) {
   }
   return e.error;
 }
-}  // namespace
 
 void Conn::write(std::span<const std::uint8_t> bytes, StatusCb done) {
+  write_owned(Bytes(bytes.begin(), bytes.end()), std::move(done));
+}
+
+void Conn::write_owned(Bytes bytes, StatusCb done) {
   if (ending_) return done(codec::fail(closed_error(*ending_)));
   if (sid_ < 0 && !params_.server) return done(codec::fail(Error("the stream is not open")));
   if (fin_wanted_ || stream_shut_) return done(codec::fail(Error("the stream is finished")));
   if (!bytes.empty()) {
     Chunk c;
-    c.data = std::make_unique<std::uint8_t[]>(bytes.size());
-    std::memcpy(c.data.get(), bytes.data(), bytes.size());
-    c.len = bytes.size();
     c.offset = tx_end_;
-    tx_end_ += c.len;
+    tx_end_ += bytes.size();
+    c.data = std::move(bytes);
     tx_.push_back(std::move(c));
   }
   writers_.emplace_back(tx_end_, std::move(done));
-  after_io();
+  schedule();
+}
+
+void Conn::schedule() {
+  if (scheduled_) return;
+  scheduled_ = true;
+  std::weak_ptr<Conn> weak = weak_from_this();
+  asio::post(io_, [weak] {
+    if (auto c = weak.lock()) {
+      c->scheduled_ = false;
+      c->after_io();
+    }
+  });
 }
 
 void Conn::finish(StatusCb done) {
@@ -632,7 +646,7 @@ void Conn::finish(StatusCb done) {
   if (fin_wanted_ || stream_shut_) return done(codec::fail(Error("the stream is finished")));
   fin_wanted_ = true;
   finish_cb_ = std::move(done);
-  after_io();
+  schedule();
 }
 
 void Conn::reset_stream(std::uint64_t code) {
@@ -640,14 +654,28 @@ void Conn::reset_stream(std::uint64_t code) {
   ngtcp2_conn_shutdown_stream_write(conn_, sid_, code);
   stream_shut_ = true;
   tx_.clear();
+  const Error err("the stream was reset");
+  auto writers = std::move(writers_);
+  writers_.clear();
+  for (auto& w : writers) w.second(codec::fail(err));
+  if (finish_cb_) std::exchange(finish_cb_, nullptr)(codec::fail(err));
   after_io();
 }
 
 void Conn::read_exact(std::span<std::uint8_t> into, ReadCb done) {
   if (read_) return done(codec::fail(Error("a read is already in progress")));
-  read_ = PendingRead{into, 0, std::move(done)};
+  read_ = PendingRead{into, 0, false, std::move(done)};
   if (serving_read_) return;
-  after_io();
+  serve_read();
+  schedule();  // credit for what was taken
+}
+
+void Conn::read_some(std::span<std::uint8_t> into, ReadCb done) {
+  if (read_) return done(codec::fail(Error("a read is already in progress")));
+  read_ = PendingRead{into, 0, true, std::move(done)};
+  if (serving_read_) return;
+  serve_read();
+  schedule();
 }
 
 void Conn::serve_read() {
@@ -666,7 +694,7 @@ void Conn::serve_read() {
       }
     }
     std::optional<Result<ReadExact>> outcome;
-    if (r.got == r.into.size()) {
+    if (r.got == r.into.size() || (r.some && r.got > 0)) {
       outcome.emplace(ReadExact{r.got, std::nullopt});
     } else if (rx_.empty()) {
       if (rx_reset_) {
@@ -711,8 +739,8 @@ void Conn::end(Ending ending) {
   writers_.clear();
   for (auto& w : writers) w.second(codec::fail(err));
   if (finish_cb_) std::exchange(finish_cb_, nullptr)(codec::fail(err));
-  serve_read();
   if (on_end) on_end(*ending_);
+  serve_read();
 }
 
 void Conn::close(std::uint64_t code, std::string_view reason) {

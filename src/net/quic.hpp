@@ -103,6 +103,9 @@ struct Ending {
   Error error;             // for Failed
 };
 
+// The error of an operation on a connection that has ended this way.
+Error closed_error(const Ending& e);
+
 struct ConnParams {
   bool server = false;
   std::chrono::milliseconds idle_timeout{30000};
@@ -151,10 +154,14 @@ class Conn : public std::enable_shared_from_this<Conn> {
   // Client: opens the stream; needs a completed handshake.
   Status open_stream();
   void write(std::span<const std::uint8_t> bytes, StatusCb done);
+  // Takes the buffer over; its bytes stay where they are until acknowledged.
+  void write_owned(Bytes bytes, StatusCb done);
   void finish(StatusCb done);
   void reset_stream(std::uint64_t code);
-  // One read at a time.
+  // One read at a time. read_exact fills the buffer unless the stream ends first; read_some
+  // completes as soon as any bytes are there (got 0 only at an end).
   void read_exact(std::span<std::uint8_t> into, ReadCb done);
+  void read_some(std::span<std::uint8_t> into, ReadCb done);
   void close(std::uint64_t code, std::string_view reason);
   // Ends everything at once without sending anything (program shutdown).
   void abandon();
@@ -167,13 +174,13 @@ class Conn : public std::enable_shared_from_this<Conn> {
  private:
   enum class State : std::uint8_t { Open, Closing, Done };
   struct Chunk {
-    std::unique_ptr<std::uint8_t[]> data;
-    std::size_t len = 0;
+    Bytes data;  // never resized while queued
     std::uint64_t offset = 0;
   };
   struct PendingRead {
     std::span<std::uint8_t> into;
     std::size_t got = 0;
+    bool some = false;
     ReadCb done;
   };
 
@@ -199,6 +206,7 @@ class Conn : public std::enable_shared_from_this<Conn> {
   void make_settings(ngtcp2_settings& s, ngtcp2_transport_params& p) const;
   Status setup_tls(gnutls_certificate_credentials_t cred, const std::vector<std::string>& alpn);
   void after_io();  // serve reads and writes, send, re-arm the timer
+  void schedule();  // after_io once the calls already queued on the loop have run
   void flush();
   void arm_timer();
   void on_timer();
@@ -226,6 +234,7 @@ class Conn : public std::enable_shared_from_this<Conn> {
   bool handshake_seen_ = false;   // set inside the stack's callback, reported after it
   bool handshake_told_ = false;
   bool serving_read_ = false;
+  bool scheduled_ = false;
 
   std::int64_t sid_ = -1;
   // Receiving half.

@@ -14,6 +14,20 @@
 namespace net {
 namespace detail {
 
+// Writes are handed to the loop without waiting for it, up to this many unsent bytes.
+constexpr std::size_t kSendBuffer = 1 << 20;
+// Reads smaller than this go through a buffer that takes whatever has arrived in one go.
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// The sending side shared by writing threads and the loop.
+struct SendState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t pending = 0;      // bytes handed over and not yet sent
+  std::optional<Error> error;   // the first failure; every later write fails with it
+  bool finished = false;
+};
+
 // One client connection with its own UDP socket.
 struct ClientLink {
   explicit ClientLink(asio::io_context& io) : sock(io) {}
@@ -21,7 +35,22 @@ struct ClientLink {
   std::shared_ptr<quic::Conn> conn;
   std::array<std::uint8_t, 65536> rx{};
   std::function<void(Status)> on_connected;  // cleared once told
+  std::shared_ptr<SendState> send = std::make_shared<SendState>();
 };
+
+// The local address a connection's socket binds: the wildcard of the server address's family
+// with a port the system chooses, so that IPv6 servers are reachable as well as IPv4 ones.
+asio::ip::udp::endpoint local_wildcard(const asio::ip::udp::endpoint& remote) {
+  return asio::ip::udp::endpoint(remote.protocol(), 0);
+}
+
+void fail_sends(SendState& s, Error error) {
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.error) s.error = std::move(error);
+  }
+  s.changed.notify_all();
+}
 
 class EndpointImpl {
  public:
@@ -52,7 +81,7 @@ class EndpointImpl {
     auto link = std::make_shared<ClientLink>(loop_.io());
     asio::error_code ec;
     link->sock.open(remote.protocol(), ec);
-    if (!ec) link->sock.bind(asio::ip::udp::endpoint(remote.protocol(), 0), ec);
+    if (!ec) link->sock.bind(local_wildcard(remote), ec);
     if (!ec) link->sock.connect(remote, ec);
     asio::ip::udp::endpoint local;
     if (!ec) local = link->sock.local_endpoint(ec);
@@ -74,13 +103,16 @@ class EndpointImpl {
       if (raw->on_connected) std::exchange(raw->on_connected, nullptr)(codec::Ok{});
     };
     link->conn->on_end = [raw](const quic::Ending& e) {
+      fail_sends(*raw->send, quic::closed_error(e));
       if (!raw->on_connected) return;
       Error error = e.kind == quic::Ending::Kind::Failed ? e.error
                                                           : Error("the connection was closed");
       std::exchange(raw->on_connected, nullptr)(codec::fail(std::move(error)));
     };
-    link->conn->on_done = [this, raw] {
-      asio::post(loop_.io(), [this, raw] { remove(raw); });
+    link->conn->on_done = [this, weak = std::weak_ptr<ClientLink>(link)] {
+      asio::post(loop_.io(), [this, weak] {
+        if (auto l = weak.lock()) remove(l.get());
+      });
     };
     live_.insert(link);
     set_live(live_.size());
@@ -147,6 +179,10 @@ class EndpointImpl {
 struct ConnHandle {
   std::shared_ptr<EndpointImpl> ep;
   std::shared_ptr<ClientLink> link;
+  // Bytes that arrived beyond what a read asked for (one reading thread at a time).
+  std::vector<std::uint8_t> rbuf = std::vector<std::uint8_t>(kReadChunk);
+  std::size_t rpos = 0;
+  std::size_t rend = 0;
 
   ~ConnHandle() {
     // The last handle gone closes a connection nobody closed.
@@ -213,7 +249,13 @@ Result<Endpoint> client_endpoint(std::string_view cert_path, std::span<const std
     return codec::fail(Error(quic::tls_text(rv)));
   }
   std::string protocol(reinterpret_cast<const char*>(alpn.data()), alpn.size());
-  return Endpoint(std::make_shared<detail::EndpointImpl>(config, std::move(protocol), cred, anchor));
+  try {
+    return Endpoint(std::make_shared<detail::EndpointImpl>(config, std::move(protocol), cred, anchor));
+  } catch (const std::system_error& e) {  // the event-loop thread did not start
+    gnutls_certificate_free_credentials(cred);
+    gnutls_x509_crt_deinit(anchor);
+    return codec::fail(Error(e.what()));
+  }
 }
 
 Result<Connection> Endpoint::connect(const SocketAddress& server, std::string_view server_name) {
@@ -248,20 +290,68 @@ void Connection::close(std::uint64_t code, std::string_view reason) {
 }
 
 Status SendStream::write_all(std::span<const std::uint8_t> bytes) {
-  return h_->await<Status>(
-      [bytes](quic::Conn& c, std::function<void(Status)> done) { c.write(bytes, std::move(done)); });
+  auto send = h_->link->send;
+  {
+    std::unique_lock lock(send->mutex);
+    send->changed.wait(lock, [&] { return send->pending < detail::kSendBuffer || send->error; });
+    if (send->error) return codec::fail(*send->error);
+    if (send->finished) return codec::fail(Error("the stream is finished"));
+    send->pending += bytes.size();
+  }
+  // The loop takes the copy as the chunk the stack sends from.
+  h_->ep->loop().post([link = h_->link, data = quic::Bytes(bytes.begin(), bytes.end())]() mutable {
+    const std::size_t n = data.size();
+    link->conn->write_owned(std::move(data), [send = link->send, n](Status st) {
+      {
+        std::lock_guard lock(send->mutex);
+        send->pending -= n;
+        if (!st && !send->error) send->error = std::move(st).error();
+      }
+      send->changed.notify_all();
+    });
+  });
+  return codec::Ok{};
 }
 
 Status SendStream::finish() {
+  {
+    auto& send = *h_->link->send;
+    std::lock_guard lock(send.mutex);
+    if (send.error) return codec::fail(*send.error);
+    if (send.finished) return codec::fail(Error("the stream is finished"));
+    send.finished = true;
+  }
   return h_->await<Status>(
       [](quic::Conn& c, std::function<void(Status)> done) { c.finish(std::move(done)); });
 }
 
 Result<ReadExact> RecvStream::read_exact(std::span<std::uint8_t> into) {
-  return h_->await<Result<ReadExact>>(
-      [into](quic::Conn& c, std::function<void(Result<ReadExact>)> done) {
-        c.read_exact(into, std::move(done));
-      });
+  auto& h = *h_;
+  std::size_t got = std::min(into.size(), h.rend - h.rpos);
+  std::copy_n(h.rbuf.begin() + static_cast<std::ptrdiff_t>(h.rpos), got, into.begin());
+  h.rpos += got;
+  while (got < into.size()) {
+    const std::size_t want = into.size() - got;
+    // Large reads land in place; small ones take whatever is there into the buffer.
+    const bool direct = want >= detail::kReadChunk;
+    const std::span<std::uint8_t> dst = direct ? into.subspan(got) : std::span<std::uint8_t>(h.rbuf);
+    auto r = h.await<Result<ReadExact>>(
+        [dst](quic::Conn& c, std::function<void(Result<ReadExact>)> done) {
+          c.read_some(dst, std::move(done));
+        });
+    if (!r) return codec::fail(std::move(r).error());
+    if (r->got == 0) return ReadExact{got, r->end};
+    if (direct) {
+      got += r->got;
+      continue;
+    }
+    const std::size_t take = std::min(want, r->got);
+    std::copy_n(h.rbuf.begin(), take, into.begin() + static_cast<std::ptrdiff_t>(got));
+    got += take;
+    h.rpos = take;
+    h.rend = r->got;
+  }
+  return ReadExact{got, std::nullopt};
 }
 
 }  // namespace net

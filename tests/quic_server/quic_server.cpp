@@ -169,7 +169,10 @@ class ServerImpl : public std::enable_shared_from_this<ServerImpl> {
       raw->changed.notify_all();
     };
     peer->conn->on_done = [this, raw] {
-      asio::post(loop_.io(), [this, raw] { drop(raw); });
+      std::weak_ptr<PeerState> weak = find_owner(raw);
+      asio::post(loop_.io(), [this, weak] {
+        if (auto p = weak.lock()) drop(p.get());
+      });
     };
     // The client's original destination id routes its repeated Initials.
     const std::string original(reinterpret_cast<const char*>(hd.dcid.data), hd.dcid.datalen);
@@ -316,6 +319,19 @@ std::optional<Bytes> Peer::read_frame(std::chrono::milliseconds timeout) {
   Bytes frame = std::move(state_->frames.front());
   state_->frames.pop_front();
   return frame;
+}
+
+std::optional<protocol::ClientMsg> Peer::read_msg(std::chrono::milliseconds timeout) {
+  auto frame = read_frame(timeout);
+  if (!frame) return std::nullopt;
+  auto msg = protocol::decode_client_msg(*frame);
+  if (!msg) return std::nullopt;
+  return std::move(*msg);
+}
+
+void Peer::send_batch(const protocol::ServerFrame& batch) {
+  auto frame = protocol::encode(batch);
+  if (frame) send_raw(*frame);
 }
 
 bool Peer::client_finished(std::chrono::milliseconds timeout) {

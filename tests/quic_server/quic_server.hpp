@@ -15,6 +15,8 @@
 
 #include "net/error.hpp"
 #include "net/transport.hpp"
+#include "protocol/client_msg.hpp"
+#include "protocol/server_msg.hpp"
 
 namespace quic_test {
 
@@ -59,10 +61,15 @@ class Peer {
   // The payload of the next client frame; nothing once the stream or connection has ended, or
   // after the timeout.
   std::optional<Bytes> read_frame(std::chrono::milliseconds timeout = 5s);
+  // The next client frame decoded as a client message; nothing at an end, after the timeout, or
+  // when the frame does not decode.
+  std::optional<protocol::ClientMsg> read_msg(std::chrono::milliseconds timeout = 5s);
   // True when the client finished its sending half after its last frame.
   bool client_finished(std::chrono::milliseconds timeout = 5s);
 
   void send_frame(std::span<const std::uint8_t> payload);
+  // One server frame carrying this batch.
+  void send_batch(const protocol::ServerFrame& batch);
   void send_raw(std::span<const std::uint8_t> bytes);
   void finish();
   void reset(std::uint64_t code);

@@ -8,7 +8,10 @@
 #include <thread>
 
 #include "net/frame.hpp"
+#include "net/message.hpp"
 #include "net/transport.hpp"
+#include "protocol/client_msg.hpp"
+#include "protocol/server_msg.hpp"
 #include "quic_server.hpp"
 
 namespace {
@@ -393,6 +396,81 @@ TEST_F(Transport, DroppedConnectionIsClosedForTheServer) {
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->kind, quic_test::PeerEnd::Kind::ClientClosed);
   l.endpoint->wait_idle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages over the stream.
+
+TEST_F(Transport, ClientMessagesGoOutAsOneFrameEach) {
+  Linked l;
+  ASSERT_NO_FATAL_FAILURE(link(l, options()));
+  ASSERT_TRUE(net::write_msg(l.stream->send, protocol::ClientMsg(protocol::ClientMsg::Hello{})));
+  ASSERT_TRUE(net::write_msg(l.stream->send, protocol::ClientMsg(protocol::ClientMsg::Chat{"hi"})));
+  EXPECT_EQ(l.peer->read_frame(), (Bytes{0x00, 0x24}));
+  EXPECT_EQ(l.peer->read_frame(), (Bytes{0x0A, 0x02, 0x68, 0x69}));
+  const protocol::ClientMsg step(protocol::ClientMsg::Chat{"again"});
+  ASSERT_TRUE(net::write_msg(l.stream->send, step));
+  EXPECT_EQ(l.peer->read_msg(), step);
+}
+
+TEST_F(Transport, OversizedMessageIsNotWritten) {
+  Linked l;
+  ASSERT_NO_FATAL_FAILURE(link(l, options()));
+  // Variant byte, a three-byte count and the text: 262148 bytes of payload.
+  const protocol::ClientMsg big(protocol::ClientMsg::Chat{std::string(net::kFrameLimit, 'x')});
+  auto st = net::write_msg(l.stream->send, big);
+  ASSERT_FALSE(st);
+  EXPECT_EQ(st.error().text(), "frame of 262148 bytes exceeds the 262144-byte limit");
+  ASSERT_TRUE(net::write_msg(l.stream->send, protocol::ClientMsg(protocol::ClientMsg::Hello{})));
+  EXPECT_EQ(l.peer->read_frame(), (Bytes{0x00, 0x24}));
+}
+
+TEST_F(Transport, ServerFramesArriveAsBatches) {
+  Linked l;
+  ASSERT_NO_FATAL_FAILURE(link(l, options()));
+  protocol::ServerFrame two;
+  two.messages.emplace_back(protocol::ServerMsg::LoginRefused{"no"});
+  two.messages.emplace_back(protocol::ServerMsg::PlayerLeft{7});
+  const Bytes two_frame = *protocol::encode(two);
+  Bytes with_tail(two_frame.begin() + 4, two_frame.end());
+  with_tail.push_back(0xEE);  // after the last counted message: ignored
+
+  l.peer->send_batch(two);
+  l.peer->send_frame(Bytes{0x00});  // a count of zero
+  l.peer->send_frame(with_tail);
+  l.peer->finish();
+
+  auto first = net::read_msg(l.stream->recv);
+  ASSERT_TRUE(first) << first.error().text();
+  ASSERT_TRUE(*first);
+  EXPECT_EQ(**first, two);
+  auto empty = net::read_msg(l.stream->recv);
+  ASSERT_TRUE(empty) << empty.error().text();
+  ASSERT_TRUE(*empty);
+  EXPECT_TRUE((*empty)->messages.empty());
+  auto tail = net::read_msg(l.stream->recv);
+  ASSERT_TRUE(tail) << tail.error().text();
+  ASSERT_TRUE(*tail);
+  EXPECT_EQ(**tail, two);
+  auto end = net::read_msg(l.stream->recv);
+  ASSERT_TRUE(end) << end.error().text();
+  EXPECT_FALSE(*end);
+}
+
+TEST_F(Transport, UndecodableServerFramesAreErrors) {
+  const std::vector<std::pair<const char*, Bytes>> bodies = {
+      {"empty", {}},
+      {"unknown message", {0x01, 0x7F}},
+      {"count beyond the body", {0x02, 0x01, 0x02, 'n', 'o'}},
+  };
+  for (const auto& [name, body] : bodies) {
+    Linked l;
+    ASSERT_NO_FATAL_FAILURE(link(l, options(name)));
+    l.peer->send_frame(body);
+    auto got = net::read_msg(l.stream->recv);
+    ASSERT_FALSE(got) << name;
+    EXPECT_THAT(got.error().text(), ::testing::StartsWith("could not decode message: ")) << name;
+  }
 }
 
 }  // namespace
