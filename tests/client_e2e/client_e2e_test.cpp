@@ -137,16 +137,30 @@ class ClientRun : public ::testing::Test {
         for (std::string line; std::getline(lines, line);) {
           // 0x200006 "Brymoral": ("client" "client")  1108x686+86+57  +86+57
           if (line.find("\"Brymoral\":") == std::string::npos) continue;
+          std::istringstream fields(line);
+          std::string id;
+          fields >> id;
+          if (!owned_by_us(id)) continue;  // other tests may share the display
           const auto close = line.find(')');
           Geometry g;
           char sep1 = 0, sep2 = 0, sep3 = 0;
-          std::istringstream fields(line.substr(close + 1));
-          if (fields >> g.width >> sep1 >> g.height >> sep2 >> g.x >> sep3 >> g.y && sep1 == 'x') return g;
+          std::istringstream rest(line.substr(close + 1));
+          if (rest >> g.width >> sep1 >> g.height >> sep2 >> g.x >> sep3 >> g.y && sep1 == 'x') return g;
         }
       }
       std::this_thread::sleep_for(100ms);
     }
     return std::nullopt;
+  }
+
+  bool owned_by_us(const std::string& window_id) {
+    const auto out = root_ / "pid.txt";
+    const std::string command = "xprop -id " + window_id + " _NET_WM_PID > '" + out.string() + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return false;
+    // _NET_WM_PID(CARDINAL) = 1234
+    const std::string text = slurp(out);
+    const auto eq = text.find("= ");
+    return eq != std::string::npos && std::atoi(text.c_str() + eq + 2) == pid_;
   }
 
   fs::path root_, install_, settings_, cache_;
