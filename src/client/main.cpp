@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -73,16 +74,15 @@ int fail(const std::string& text) {
 int main(int argc, char** argv) {
   log_file::start();
 
-  // 1.
+  // Everything from here to the engine loop runs in this order.
   const long utc_offset = local_utc_offset();
 
-  // 2.
   const auto program = program_path();
   const auto resources =
       install::resources_folder(install::candidate_folders(program, install::source_root()), install::holds_assets);
   if (!resources) return fail("can't find the client's assets folder");
 
-  // 3. to 6.
+  // The installation and the server.
   const auto file_text = player_file::read_text(*resources / "client.ron");
   std::optional<std::string_view> argument;
   if (argc > 1) argument = argv[1];
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   auto address = install::resolve(installation.server);
   if (!address) return fail(address.error());
 
-  // 7. and 8.
+  // Overrides from the environment.
   if (const char* cert = std::getenv("TALVERI_CERT")) installation.cert = cert;
   if (const char* updates = std::getenv("TALVERI_UPDATES")) {
     auto checked = install::updates_folder(updates);
@@ -100,21 +100,18 @@ int main(int argc, char** argv) {
     installation.updates = std::move(*checked);
   }
 
-  // 9.
+  // The updater thread runs only when an updates address is set.
   updater::UpdateTarget target = codec::fail(std::string(updater::unknown_program));
   if (program) target = updater::install_target(*program, *resources, updater_core::platform_key);
   auto updater = updater::Updater::start(installation.updates, std::move(target));
 
-  // 10. to 13.: the login file, the map cache and the settings the session keeps a copy of.
-  const auto server_folder = map_cache::server_folder(*address);
-  std::optional<fs::path> login_file;
-  if (server_folder) login_file = *server_folder / "login.txt";
+  // The map cache and the player's settings.
   auto maps = map_cache::MapCache::for_server(*address);
   const auto player = settings::Settings::load_or_default();
   spdlog::info("server {}:{}, certificate {}, UTC offset {} s, {} cached maps", address->ip, address->port,
                installation.cert.string(), utc_offset, maps.maps.size());
 
-  // 14. and 15.
+  // The saved window layout and the primary window it gives.
   auto saved_layout = layout::Layout::load(keys::settings_folder());
   const auto opening = layout::opening_window(saved_layout.window);
   engine::WindowSettings window;
@@ -126,11 +123,12 @@ int main(int argc, char** argv) {
   if (opening.at) window.position = engine::WindowPosition{opening.at->first, opening.at->second};
   window.mode = player.fullscreen ? engine::WindowMode::BorderlessFullscreen : engine::WindowMode::Windowed;
 
-  // 16. An engine without a window is a start-up failure, never a headless run.
-  engine::App app;
+  // The engine. One without a window is a start-up failure, never a headless run.
+  auto owned_app = std::make_unique<engine::App>();
+  engine::App& app = *owned_app;
   engine::DefaultPlugins defaults;
   defaults.window = window;
-  defaults.asset_folder = fs::path(std::u8string((*resources / "assets").u8string()));
+  defaults.asset_folder = *resources / "assets";
   app.add_plugins(std::move(defaults));
   app.add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{});
   if (auto failure = engine::window_failure(app.world())) {
@@ -138,7 +136,7 @@ int main(int argc, char** argv) {
     leave(1);
   }
 
-  // 17.
+  // Resources, systems and the panic record.
   engine::gui::GuiSettings gui;
   gui.auto_create_primary_context = false;
   app.insert_resource(std::move(gui));
@@ -147,7 +145,6 @@ int main(int argc, char** argv) {
   app.insert_resource(std::move(saved_layout));
   app.insert_resource(std::move(updater));
 
-  // 18.
   app.add_systems(engine::Startup, gui_carrier);
   app.add_systems(engine::Update, keys::rebind);
   app.add_systems(engine::Update, updater::receive, updater::restart);
@@ -156,9 +153,11 @@ int main(int argc, char** argv) {
                               engine::Local<layout::KeepState>);
   app.add_systems(engine::GuiPass, static_cast<KeepSystem>(layout::keep));
 
-  // 19. to 21.
   log_file::record_panics();
+  // The exit reason does not matter once the loop has run. Dropping the application ends the
+  // channels to the detached threads; nothing waits for them.
   app.run();
+  owned_app.reset();
   leave(0);
 }
 
