@@ -16,6 +16,10 @@
 #include "client/install.hpp"
 #include "client/keys.hpp"
 #include "client/layout.hpp"
+#include "client/account.hpp"
+#include "client/network.hpp"
+#include "client/reconnect.hpp"
+#include "client/session_min.hpp"
 #include "client/log_file.hpp"
 #include "client/map_cache.hpp"
 #include "client/player_file.hpp"
@@ -105,11 +109,19 @@ int main(int argc, char** argv) {
   if (program) target = updater::install_target(*program, *resources, updater_core::platform_key);
   auto updater = updater::Updater::start(installation.updates, std::move(target));
 
-  // The map cache and the player's settings.
+  // The account with the remembered login, the network thread (a remembered login goes out
+  // right after the greeting), the map cache and the session.
+  network::ServerAddress server{installation.cert.string(), std::nullopt, *address};
+  if (auto folder = map_cache::server_folder(*address)) server.login_file = *folder / "login.txt";
+  auto [account, saved_login] = account::Account::start(server.login_file);
+  auto net = network::Net::start(server.addr, server.cert);
+  if (saved_login) net.send(std::move(*saved_login));
   auto maps = map_cache::MapCache::for_server(*address);
-  const auto player = settings::Settings::load_or_default();
   spdlog::info("server {}:{}, certificate {}, UTC offset {} s, {} cached maps", address->ip, address->port,
-               installation.cert.string(), utc_offset, maps.maps.size());
+               server.cert, utc_offset, maps.maps.size());
+  auto session = session::Session::connecting(std::move(maps), std::move(account));
+  session.utc_offset = static_cast<std::int32_t>(utc_offset);
+  const auto player = settings::Settings::load_or_default();
 
   // The saved window layout and the primary window it gives.
   auto saved_layout = layout::Layout::load(keys::settings_folder());
@@ -141,11 +153,14 @@ int main(int argc, char** argv) {
   gui.auto_create_primary_context = false;
   app.insert_resource(std::move(gui));
   app.insert_resource(engine::ClearColor{engine::Color::srgb(0.08f, 0.08f, 0.10f, 1.0f)});
+  app.insert_resource(std::move(net));
+  app.insert_resource(std::move(server));
+  app.insert_resource(std::move(session));
   app.insert_resource(keys::KeyBindings::load_or_default());
   app.insert_resource(std::move(saved_layout));
   app.insert_resource(std::move(updater));
 
-  app.add_systems(engine::Startup, gui_carrier);
+  app.add_systems(engine::Startup, gui_carrier, session::log_saved_login);
   app.add_systems(engine::Update, keys::rebind);
   app.add_systems(engine::Update, updater::receive, updater::restart);
   using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,

@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "client/map_cache.hpp"
+#include "client/remember.hpp"
+#include "game_server.hpp"
+
 extern char** environ;
 
 namespace {
@@ -278,6 +282,32 @@ TEST_F(ClientRun, AfterASaveCheckClosingEndsWithExitZeroAndWritesNothingMore) {
   EXPECT_EQ(close(), 0);
   EXPECT_EQ(slurp(layout), saved);
   EXPECT_EQ(fs::last_write_time(layout), written_at);
+}
+
+TEST_F(ClientRun, ARememberedLoginGoesOutRightAfterTheGreeting) {
+  const std::string cert = (root_ / "server.der").string();
+  auto started = game_server::GameServer::start({cert, 0, 60s});
+  ASSERT_TRUE(started) << started.error().text();
+  auto& server = **started;
+  const std::vector<std::uint8_t> token{7, 7, 7, 7};
+  server.remember(token, "ada");
+  const auto at = server.address();
+  ::setenv("TALVERI_CACHE", cache_.c_str(), 1);
+  const auto folder = client::map_cache::server_folder({at.ip, at.port});
+  ASSERT_TRUE(folder);
+  client::remember::save(*folder / "login.txt", {"ada", token});
+
+  env_["TALVERI_CERT"] = cert;
+  unset_ = {"TALVERI_UPDATES"};
+  start({at.ip + ":" + std::to_string(at.port)});
+  ASSERT_TRUE(server.wait_for([](const protocol::ClientMsg& m) { return m.is<protocol::ClientMsg::SavedLogIn>(); }, 20s));
+  const auto got = server.received();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_TRUE(got[0].is<protocol::ClientMsg::Hello>());
+  ASSERT_TRUE(got[1].is<protocol::ClientMsg::SavedLogIn>());
+  EXPECT_EQ(got[1].get_if<protocol::ClientMsg::SavedLogIn>()->token, token);
+  ASSERT_TRUE(window());
+  EXPECT_EQ(close(), 0);
 }
 
 TEST_F(ClientRun, AnEngineThatCannotStartIsAStartUpFailure) {
