@@ -1,5 +1,6 @@
 #include "client/layout.hpp"
 
+#include <imgui.h>
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
@@ -150,6 +151,37 @@ OpeningWindow opening_window(const std::optional<SavedWindow>& saved) {
   opening.height = side(saved->height, kMinHeight);
   opening.at = saved->at;
   return opening;
+}
+
+void keep(engine::ResMut<Layout> layout, engine::OptRes<engine::Time> time,
+          engine::OptRes<engine::PrimaryWindow> primary, engine::Res<engine::gui::GuiContexts> contexts,
+          engine::Local<KeepState> state) {
+  ImGuiContext* context = contexts->primary();
+  if (!context) return;
+  ImGui::SetCurrentContext(context);
+  const ImGuiIO& io = ImGui::GetIO();
+  Frame frame;
+  frame.elapsed = time ? time->elapsed() : 0;
+  frame.pointer_held = std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
+
+  std::optional<PrimaryWindow> window;
+  if (primary && !primary->headless) {
+    if (!state->opened_at) state->opened_at = primary->position;
+    PrimaryWindow& w = window.emplace();
+    w.scale_factor = primary->scale_factor;
+    w.physical_width = static_cast<std::uint32_t>(std::lround(primary->logical_size.x * primary->scale_factor));
+    w.physical_height = static_cast<std::uint32_t>(std::lround(primary->logical_size.y * primary->scale_factor));
+    const bool saved_at = layout->window && layout->window->at;
+    if (saved_at || primary->position != *state->opened_at) {
+      w.position = ScreenPoint{primary->position.x, primary->position.y};
+    }
+    w.fullscreen = primary->mode == engine::WindowMode::BorderlessFullscreen;
+  }
+
+  engine::gui::Memory memory = engine::gui::memory();
+  const Kept kept = keep(*layout, frame, window ? &*window : nullptr, memory);
+  if (kept.places_forgotten) engine::gui::forget_window_places();
+  if (kept.memory_replaced) engine::gui::set_memory(memory);
 }
 
 }  // namespace client::layout

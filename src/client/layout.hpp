@@ -14,7 +14,11 @@
 #include <utility>
 
 #include "codec/result.hpp"
+#include "engine/gui.hpp"
 #include "engine/gui_memory.hpp"
+#include "engine/system.hpp"
+#include "engine/time.hpp"
+#include "engine/window_plugin.hpp"
 #include "notation/notation.hpp"
 
 template <>
@@ -115,5 +119,16 @@ struct OpeningWindow {
   bool operator==(const OpeningWindow&) const = default;
 };
 OpeningWindow opening_window(const std::optional<SavedWindow>& saved);
+
+// Where the window first showed; a window still there was placed by the window system.
+struct KeepState {
+  std::optional<engine::WindowPosition> opened_at;
+};
+
+// The keeper as a GUI-pass system over the primary GUI context and the primary window. The
+// engine keeps the window's size its own, so a size the keeper asks for is not applied.
+void keep(engine::ResMut<Layout> layout, engine::OptRes<engine::Time> time,
+          engine::OptRes<engine::PrimaryWindow> primary, engine::Res<engine::gui::GuiContexts> contexts,
+          engine::Local<KeepState> state);
 
 }  // namespace client::layout

@@ -68,7 +68,7 @@ class ServerImpl : public std::enable_shared_from_this<ServerImpl> {
 
     asio::error_code ec;
     const auto ip = options_.ipv6 ? asio::ip::make_address("::1") : asio::ip::make_address("127.0.0.1");
-    const asio::ip::udp::endpoint bind_to(ip, 0);
+    const asio::ip::udp::endpoint bind_to(ip, options_.port);
     sock_.open(bind_to.protocol(), ec);
     if (!ec) sock_.bind(bind_to, ec);
     if (!ec) local_ = sock_.local_endpoint(ec);

@@ -35,6 +35,7 @@ struct ServerOptions {
   // The one application protocol the server accepts.
   std::string alpn = "talveri/1";
   bool ipv6 = false;  // listen on ::1 instead of 127.0.0.1
+  std::uint16_t port = 0;  // 0: a free port chosen by the system
   // Sends every client frame straight back, on the server's own thread.
   bool echo = false;
   std::chrono::milliseconds idle_timeout = 30s;

@@ -1,0 +1,207 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "game_server.hpp"
+#include "net/frame.hpp"
+#include "net/transport.hpp"
+#include "protocol/frame.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using protocol::ClientMsg;
+using protocol::ServerMsg;
+using game_core::movement::Direction;
+
+// A bare client on the transport: sends client messages, reads server batches.
+class Client {
+ public:
+  explicit Client(const game_server::GameServer& server, const std::string& cert) {
+    auto ep = net::client_endpoint(cert, net::as_bytes(net::kAlpn));
+    EXPECT_TRUE(ep) << ep.error().text();
+    endpoint_.emplace(std::move(*ep));
+    auto conn = endpoint_->connect(server.address(), "localhost");
+    EXPECT_TRUE(conn) << conn.error().text();
+    conn_.emplace(std::move(*conn));
+    auto bi = conn_->open_bi();
+    EXPECT_TRUE(bi) << bi.error().text();
+    stream_.emplace(std::move(*bi));
+    send(ClientMsg::Hello{});
+  }
+  ~Client() { conn_->close(0, "bye"); }
+
+  void send(const ClientMsg& msg) {
+    auto frame = protocol::encode(msg);
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(net::write_frame(stream_->send, *frame));
+  }
+  std::vector<ServerMsg> read() {
+    auto payload = net::read_frame(stream_->recv);
+    if (!payload || !*payload) return {};
+    auto frame = protocol::decode_server_frame(codec::ByteView(**payload));
+    EXPECT_TRUE(frame) << frame.error().text();
+    return frame ? frame->messages : std::vector<ServerMsg>{};
+  }
+  std::vector<ServerMsg> ask(const ClientMsg& msg) {
+    send(msg);
+    return read();
+  }
+
+ private:
+  std::optional<net::Endpoint> endpoint_;
+  std::optional<net::Connection> conn_;
+  std::optional<net::BiStream> stream_;
+};
+
+class GameServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    cert_ = ::testing::TempDir() + "game_server." + info->name() + ".der";
+    auto started = game_server::GameServer::start({cert_, 0, 60s});
+    ASSERT_TRUE(started) << started.error().text();
+    server_ = std::move(*started);
+  }
+
+  // Logs in as `name`, makes a character and plays it; returns the entering batch.
+  std::vector<ServerMsg> enter(Client& client, const std::string& name) {
+    auto in = client.ask(ClientMsg::LogIn{name, "any password", false});
+    EXPECT_EQ(in.size(), 1u);
+    auto made = client.ask(ClientMsg::MakeCharacter{name + "'s hero", game_server::world::only_class().id, 1});
+    EXPECT_EQ(made.size(), 1u);
+    const auto* created = made.empty() ? nullptr : made[0].get_if<ServerMsg::CharacterCreated>();
+    EXPECT_NE(created, nullptr);
+    if (!created) return {};
+    return client.ask(ClientMsg::PlayCharacter{created->character.id});
+  }
+
+  std::string cert_;
+  std::unique_ptr<game_server::GameServer> server_;
+};
+
+TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
+  Client client(*server_, cert_);
+  auto first = client.ask(ClientMsg::MakeAccount{"ada", "secret", true});
+  ASSERT_EQ(first.size(), 1u);
+  const auto* in = first[0].get_if<ServerMsg::LoggedIn>();
+  ASSERT_NE(in, nullptr);
+  EXPECT_TRUE(in->characters.empty());
+  ASSERT_EQ(in->classes.size(), 1u);
+  EXPECT_EQ(in->classes[0], game_server::world::only_class());
+  ASSERT_TRUE(in->token);
+  const auto token = *in->token;
+
+  auto made = client.ask(ClientMsg::MakeCharacter{"Ada", in->classes[0].id, 2});
+  ASSERT_EQ(made.size(), 1u);
+  ASSERT_TRUE(made[0].is<ServerMsg::CharacterCreated>());
+
+  // A second connection logs in with the token and sees the character.
+  Client again(*server_, cert_);
+  auto saved = again.ask(ClientMsg::SavedLogIn{token});
+  ASSERT_EQ(saved.size(), 1u);
+  const auto* back = saved[0].get_if<ServerMsg::LoggedIn>();
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->characters.size(), 1u);
+  EXPECT_EQ(back->characters[0].name, "Ada");
+  EXPECT_EQ(back->characters[0].look, 2);
+  EXPECT_FALSE(back->token);
+
+  auto unknown = again.ask(ClientMsg::SavedLogIn{{9, 9, 9}});
+  ASSERT_EQ(unknown.size(), 1u);
+  EXPECT_TRUE(unknown[0].is<ServerMsg::LoginRefused>());
+
+  // Tokens the test hands the server are accepted too.
+  server_->remember({1, 2, 3}, "ada");
+  auto given = again.ask(ClientMsg::SavedLogIn{{1, 2, 3}});
+  ASSERT_EQ(given.size(), 1u);
+  ASSERT_TRUE(given[0].is<ServerMsg::LoggedIn>());
+  EXPECT_EQ(given[0].get_if<ServerMsg::LoggedIn>()->characters.size(), 1u);
+}
+
+TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
+  Client client(*server_, cert_);
+  auto entered = enter(client, "bo");
+  ASSERT_EQ(entered.size(), 2u);
+  ASSERT_TRUE(entered[0].is<ServerMsg::EnteredGame>());
+  const auto* map = entered[1].get_if<ServerMsg::EnterMap>();
+  ASSERT_NE(map, nullptr);
+  const auto package = game_server::world::map_package();
+  EXPECT_EQ(map->map, package.map.id);
+  EXPECT_EQ(map->revision, package.revision());
+  ASSERT_EQ(map->players.size(), 1u);
+  EXPECT_EQ(map->players[0].id, entered[0].get_if<ServerMsg::EnteredGame>()->player);
+  EXPECT_EQ(map->players[0].pos, game_server::world::kStart);
+
+  auto sent = client.ask(ClientMsg::RequestMap{map->map});
+  ASSERT_EQ(sent.size(), 1u);
+  const auto* got = sent[0].get_if<ServerMsg::MapPackage>();
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(*got->package, package);
+  EXPECT_TRUE(package.map.codec_valid());
+
+  auto other = client.ask(ClientMsg::RequestMap{game_core::ids::MapId{}});
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_TRUE(other[0].is<ServerMsg::Rejected>());
+}
+
+TEST_F(GameServerTest, StepsMoveUntilTheWallAndChatIsEchoed) {
+  Client client(*server_, cert_);
+  auto entered = enter(client, "cy");
+  ASSERT_EQ(entered.size(), 2u);
+  const auto player = entered[0].get_if<ServerMsg::EnteredGame>()->player;
+
+  struct Case {
+    Direction direction;
+    game_core::map::TilePos expected;
+  };
+  // From (5, 5): up four times reaches row 1; the fifth step meets the border wall.
+  const Case cases[] = {{Direction::Up, {5, 4}}, {Direction::Up, {5, 3}}, {Direction::Up, {5, 2}},
+                        {Direction::Up, {5, 1}}, {Direction::Up, {5, 1}}, {Direction::Left, {4, 1}},
+                        {Direction::Down, {4, 2}}};
+  for (const auto& c : cases) {
+    auto moved = client.ask(ClientMsg::Step{c.direction, true});
+    ASSERT_EQ(moved.size(), 1u);
+    const auto* m = moved[0].get_if<ServerMsg::PlayerMoved>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->player, player);
+    EXPECT_EQ(m->pos, c.expected);
+    EXPECT_EQ(m->facing, c.direction);
+    EXPECT_TRUE(m->run);
+  }
+
+  auto chat = client.ask(ClientMsg::Chat{"hello there"});
+  ASSERT_EQ(chat.size(), 1u);
+  const auto* line = chat[0].get_if<ServerMsg::Chat>();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->name, "cy's hero");
+  EXPECT_EQ(line->text, "hello there");
+}
+
+TEST_F(GameServerTest, RecordsMessagesAndLetsTestsAnswer) {
+  server_->set_answer([](const ClientMsg& msg) -> std::optional<std::vector<ServerMsg>> {
+    if (msg.is<ClientMsg::LogIn>()) return std::vector<ServerMsg>{ServerMsg::LoginRefused{"closed today"}};
+    return std::nullopt;
+  });
+  Client client(*server_, cert_);
+  auto refused = client.ask(ClientMsg::LogIn{"dee", "pw", false});
+  ASSERT_EQ(refused.size(), 1u);
+  ASSERT_TRUE(refused[0].is<ServerMsg::LoginRefused>());
+  EXPECT_EQ(refused[0].get_if<ServerMsg::LoginRefused>()->reason, "closed today");
+  // Frames the test pushes reach the newest connection.
+  ASSERT_TRUE(server_->send({ServerMsg::SystemLine{{}, "pushed"}}));
+  auto pushed = client.read();
+  ASSERT_EQ(pushed.size(), 1u);
+  EXPECT_TRUE(pushed[0].is<ServerMsg::SystemLine>());
+
+  EXPECT_TRUE(server_->wait_for([](const ClientMsg& m) { return m.is<ClientMsg::LogIn>(); }, 1s));
+  const auto got = server_->received();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_TRUE(got[0].is<ClientMsg::Hello>());
+  EXPECT_EQ(got[0].get_if<ClientMsg::Hello>()->protocol, protocol::kProtocolVersion);
+  EXPECT_EQ(server_->connections(), 1u);
+}
+
+}  // namespace
