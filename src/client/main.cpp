@@ -19,7 +19,14 @@
 #include "client/account.hpp"
 #include "client/network.hpp"
 #include "client/reconnect.hpp"
-#include "client/session_min.hpp"
+#include "client/session.hpp"
+#include "client/sheets.hpp"
+#include "editor_plugin/assets.hpp"
+#include "editor_plugin/draft.hpp"
+#include "editor_plugin/item_editor.hpp"
+#include "editor_plugin/settings.hpp"
+#include "editor_plugin/tools.hpp"
+#include "editor_plugin/view.hpp"
 #include "client/log_file.hpp"
 #include "client/map_cache.hpp"
 #include "client/player_file.hpp"
@@ -159,9 +166,21 @@ int main(int argc, char** argv) {
   app.insert_resource(keys::KeyBindings::load_or_default());
   app.insert_resource(std::move(saved_layout));
   app.insert_resource(std::move(updater));
+  // The editor's state and messages, until the editor plugin adds them itself.
+  app.insert_resource(sheets::Sheets{})
+      .insert_resource(editor_plugin::assets::AssetServer{*resources / "assets"})
+      .insert_resource(editor_plugin::view::ShownMap{})
+      .insert_resource(editor_plugin::draft::Draft{})
+      .insert_resource(editor_plugin::tools::Editor{})
+      .add_message<editor_plugin::tools::SendEdits>()
+      .add_message<editor_plugin::settings::MakeMap>()
+      .add_message<editor_plugin::item_editor::SaveContent>();
 
   app.add_systems(engine::Startup, gui_carrier, session::log_saved_login);
-  app.add_systems(engine::Update, keys::rebind);
+  app.add_systems(engine::Update, session::receive_network);
+  app.add_systems(engine::Update, session::send_edits, session::allow_editor,
+                  engine::system(session::reconnect).after(session::receive_network), keys::rebind);
+  app.add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));
   app.add_systems(engine::Update, updater::receive, updater::restart);
   using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
                               engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
