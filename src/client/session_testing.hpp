@@ -1,5 +1,5 @@
 #pragma once
-// Test support: a headless app with a session, the stand-in network channel and a set clock.
+// Test support: a headless app with a session, an offline network channel and a set clock.
 
 #include <chrono>
 #include <memory>
