@@ -1,4 +1,5 @@
 #include "client/account.hpp"
+#include "client/folder_testing.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -40,25 +41,9 @@ ServerMsg logged_in(std::vector<protocol::CharacterSummary> characters,
   return ServerMsg{ServerMsg::LoggedIn{std::move(characters), std::move(classes), std::move(token)}};
 }
 
-class AccountFile : public ::testing::Test {
+class AccountFile : public client::testing::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("account-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path file() const { return dir_ / "servers" / "127.0.0.1_7001" / "login.txt"; }
-  void write(const std::string& text) {
-    fs::create_directories(file().parent_path());
-    std::ofstream(file(), std::ios::binary) << text;
-  }
-  std::string read() const {
-    std::ifstream in(file(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  fs::path file() const override { return dir_ / "servers" / "127.0.0.1_7001" / "login.txt"; }
   // An account that logged in with the remembered login "alice" / 0a0b.
   Account saved_start() {
     write("alice\n0a0b\n");
@@ -67,7 +52,6 @@ class AccountFile : public ::testing::Test {
     return std::move(account);
   }
 
-  fs::path dir_;
 };
 
 TEST(Account, StartsOnTheEmptyFormWithoutAFile) {

@@ -1,4 +1,5 @@
 #include "client/remember.hpp"
+#include "client/folder_testing.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,27 +11,10 @@ using client::remember::Remembered;
 
 namespace {
 
-class RememberTest : public ::testing::Test {
+class RememberTest : public client::testing::FolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("remember-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  fs::path file() const override { return dir_ / "servers" / "127.0.0.1_7001" / "login.txt"; }
 
-  fs::path file() const { return dir_ / "servers" / "127.0.0.1_7001" / "login.txt"; }
-  void write(const std::string& text) {
-    fs::create_directories(file().parent_path());
-    std::ofstream(file(), std::ios::binary) << text;
-  }
-  std::string read() const {
-    std::ifstream in(file(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(RememberTest, SaveWritesTwoLinesOwnerOnlyCreatingFolders) {

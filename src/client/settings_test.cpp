@@ -1,4 +1,5 @@
 #include "client/settings.hpp"
+#include "client/folder_testing.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,28 +13,14 @@ using client::settings::Settings;
 
 namespace {
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public client::testing::FolderTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("settings-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     env_.set("TALVERI_SETTINGS", (dir_ / "settings").c_str());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path file() const { return dir_ / "settings" / "settings.txt"; }
-  void write(const std::string& text) {
-    fs::create_directories(file().parent_path());
-    std::ofstream(file(), std::ios::binary) << text;
-  }
-  std::string read() const {
-    std::ifstream in(file(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  fs::path file() const override { return dir_ / "settings" / "settings.txt"; }
 
-  fs::path dir_;
   client::testing::ScopedEnv env_;
 };
 
