@@ -307,6 +307,13 @@ TEST_F(ClientRun, ARememberedLoginGoesOutRightAfterTheGreeting) {
   ASSERT_TRUE(got[1].is<protocol::ClientMsg::SavedLogIn>());
   EXPECT_EQ(got[1].get_if<protocol::ClientMsg::SavedLogIn>()->token, token);
   ASSERT_TRUE(window());
+  // The server's answer, the character list, reaches the account.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (log_text().find("logged in with the saved login") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_THAT(log_text(), HasSubstr("logged in with the saved login"));
   EXPECT_EQ(close(), 0);
 }
 
