@@ -9,6 +9,7 @@
 
 #include "protocol/frame.hpp"
 #include "quic_server.hpp"
+#include "client/network_testing.hpp"
 
 namespace {
 
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 using client::network::Net;
 using client::network::NetEvent;
 using protocol::ClientMsg;
+using client::testing::threads_ended;
 using protocol::ServerMsg;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -74,17 +76,6 @@ std::string the_end(const std::vector<NetEvent>& events) {
   EXPECT_EQ(closes, 1);
   if (events.empty() || !closed_reason(events.back())) return "<no end>";
   return *closed_reason(events.back());
-}
-
-
-// Every network thread of the test has ended (the process must not exit under one).
-bool threads_ended(std::chrono::milliseconds timeout = 10s) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (client::network::running_threads() != 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 class Network : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "engine/engine.hpp"
 #include "protocol/frame.hpp"
 #include "quic_server.hpp"
+#include "client/network_testing.hpp"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -21,6 +22,7 @@ using client::network::ServerAddress;
 using client::session::Session;
 using editor_plugin::view::ShownMap;
 using protocol::ClientMsg;
+using client::testing::threads_ended;
 
 namespace {
 
@@ -34,17 +36,6 @@ std::optional<ClientMsg> next_msg(quic_test::Peer& peer) {
   auto msg = protocol::decode_client_msg(*frame);
   if (!msg) return std::nullopt;
   return *msg;
-}
-
-
-// Every network thread of the test has ended (the process must not exit under one).
-bool threads_ended(std::chrono::milliseconds timeout = 10s) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  while (client::network::running_threads() != 0) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 class Reconnect : public ::testing::Test {

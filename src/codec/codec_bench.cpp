@@ -32,6 +32,19 @@ std::vector<std::uint64_t> varints() {
   return out;
 }
 
+// A plain copy of the encoded bytes of the same data, the yardstick for both.
+template <auto Data>
+void CopyBytes(benchmark::State& state) {
+  auto bytes = codec::encode(Data());
+  codec::Bytes copy(bytes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 void EncodeRecords(benchmark::State& state) {
   auto data = figures();
   codec::Bytes out;
@@ -54,17 +67,7 @@ void DecodeRecords(benchmark::State& state) {
 }
 BENCHMARK(DecodeRecords);
 
-void CopyRecordBytes(benchmark::State& state) {
-  auto bytes = codec::encode(figures());
-  codec::Bytes copy(bytes.size());
-  for (auto _ : state) {
-    std::memcpy(copy.data(), bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(CopyRecordBytes);
+BENCHMARK(CopyBytes<figures>)->Name("CopyRecordBytes");
 
 void EncodeVarints(benchmark::State& state) {
   auto data = varints();
@@ -88,16 +91,6 @@ void DecodeVarints(benchmark::State& state) {
 }
 BENCHMARK(DecodeVarints);
 
-void CopyVarintBytes(benchmark::State& state) {
-  auto bytes = codec::encode(varints());
-  codec::Bytes copy(bytes.size());
-  for (auto _ : state) {
-    std::memcpy(copy.data(), bytes.data(), bytes.size());
-    benchmark::DoNotOptimize(copy.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(CopyVarintBytes);
+BENCHMARK(CopyBytes<varints>)->Name("CopyVarintBytes");
 
 }  // namespace
