@@ -1,13 +1,14 @@
 # brymoral_module(<name> [DEPS targets...] [TEST_DEPS targets...] [PROGRAM <exe> MAIN <file>])
 #
-# One library per folder: every *.cpp of the folder goes into the static library <name>_lib,
-# except *_test.cpp (the test program <name>_tests, one CTest test per case), *_bench.cpp (the
-# benchmark program <name>_bench, built but not run by the tests) and the MAIN file of a program.
+# One library per folder: every *.cpp of the folder and of its sub-folders goes into the static
+# library <name>_lib, except *_test.cpp (the test program <name>_tests, one CTest test per case),
+# *_bench.cpp (the benchmark program <name>_bench, built but not run by the tests) and the MAIN
+# file of a program (a path below the folder).
 set(BRYMORAL_WARNINGS -Wall -Wextra -Wpedantic)
 
 function(brymoral_module name)
   cmake_parse_arguments(M "" "PROGRAM;MAIN" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources)
   set(test_sources)
   set(bench_sources)
@@ -17,7 +18,7 @@ function(brymoral_module name)
       list(APPEND test_sources ${file})
     elseif(base MATCHES "_bench\\.cpp$")
       list(APPEND bench_sources ${file})
-    elseif(M_MAIN AND base STREQUAL M_MAIN)
+    elseif(M_MAIN AND file STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/${M_MAIN}")
     else()
       list(APPEND lib_sources ${file})
     endif()

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/map_cache.hpp"
-#include "client/remember.hpp"
+#include "client/shell/map_cache.hpp"
+#include "client/session/remember.hpp"
 #include "game_server.hpp"
 
 extern char** environ;

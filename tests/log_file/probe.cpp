@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "client/log_file.hpp"
+#include "client/shell/log_file.hpp"
 
 namespace {
 

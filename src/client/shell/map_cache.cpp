@@ -1,0 +1,139 @@
+#include "client/shell/map_cache.hpp"
+
+#include <arpa/inet.h>
+#include <spdlog/logger.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "client/shell/log_file.hpp"
+#include "client/shell/player_file.hpp"
+#include "codec/codec.hpp"
+
+namespace client::map_cache {
+
+namespace {
+
+constexpr std::string_view kTarget = "client::map_cache";
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+// Where the desktop keeps per-user caches, without the override.
+std::optional<std::filesystem::path> platform_cache_root() {
+#if defined(__APPLE__)
+  auto home = env("HOME");
+  if (!home) return std::nullopt;
+  return std::filesystem::path(*home) / "Library" / "Caches" / "talveri";
+#else
+  if (auto xdg = env("XDG_CACHE_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
+    return std::filesystem::path(*xdg) / "talveri";
+  }
+  auto home = env("HOME");
+  if (!home) return std::nullopt;
+  return std::filesystem::path(*home) / ".cache" / "talveri";
+#endif
+}
+
+// "1.2.3.4:port" or "[v6]:port", with the address in its canonical text.
+std::string address_text(const install::SocketAddress& address) {
+  std::string ip = address.ip;
+  if (ip.find(':') != std::string::npos) {
+    in6_addr v6{};
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (::inet_pton(AF_INET6, ip.c_str(), &v6) == 1 && ::inet_ntop(AF_INET6, &v6, buf, sizeof buf) != nullptr) {
+      ip = buf;
+    }
+    return "[" + ip + "]:" + std::to_string(address.port);
+  }
+  return ip + ":" + std::to_string(address.port);
+}
+
+std::optional<std::string> read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> cache_root() {
+  if (auto over = env("TALVERI_CACHE")) return std::filesystem::path(*over);
+  return platform_cache_root();
+}
+
+std::string folder_name(const install::SocketAddress& address) {
+  std::string name = address_text(address);
+  for (char& c : name) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
+    if (!keep) c = '_';
+  }
+  return name;
+}
+
+std::optional<std::filesystem::path> server_folder(const install::SocketAddress& address) {
+  auto root = cache_root();
+  if (!root) return std::nullopt;
+  return *root / "servers" / folder_name(address);
+}
+
+MapCache MapCache::for_server(const install::SocketAddress& address) {
+  MapCache cache;
+  cache.folder = server_folder(address);
+  if (!cache.folder) {
+    log_file::logger(kTarget).warn("no cache folder on this system; maps will be downloaded every session");
+  }
+  return cache;
+}
+
+std::optional<std::filesystem::path> MapCache::file(const game_core::ids::MapId& id) const {
+  if (!folder) return std::nullopt;
+  return *folder / (id.to_string() + ".map");
+}
+
+std::optional<protocol::MapPackage> MapCache::get(const game_core::ids::MapId& id, std::uint64_t revision) {
+  if (auto it = maps.find(id); it != maps.end() && it->second.revision() == revision) return it->second;
+  auto path = file(id);
+  if (!path) return std::nullopt;
+  auto bytes = read_bytes(*path);
+  if (!bytes) return std::nullopt;
+  auto decoded = codec::decode<protocol::MapPackage>(
+      codec::ByteView(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!decoded) return std::nullopt;
+  if (decoded->map.id != id || decoded->revision() != revision) return std::nullopt;
+  maps.insert_or_assign(id, *decoded);
+  return std::move(*decoded);
+}
+
+void MapCache::put(protocol::MapPackage package) {
+  if (auto path = file(package.map.id)) {
+    const codec::Bytes bytes = codec::encode(package);
+    auto temporary = *path;
+    temporary.replace_extension("tmp");
+    auto error = player_file::write_whole(
+        temporary, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!error) {
+      std::error_code ec;
+      std::filesystem::rename(temporary, *path, ec);
+      if (ec) error = ec.message();
+    }
+    if (error) {
+      log_file::logger(kTarget).warn("could not save map {} to the cache: {}", package.map.id.to_string(), *error);
+    }
+  }
+  remember(std::move(package));
+}
+
+void MapCache::remember(protocol::MapPackage package) {
+  auto id = package.map.id;
+  maps.insert_or_assign(id, std::move(package));
+}
+
+}  // namespace client::map_cache
