@@ -222,6 +222,13 @@ concept HasCustomCodec = requires(Writer& w, Reader& r, T& t, const T& c) {
   { codec_read(r, t) } -> std::same_as<bool>;
 };
 
+// A type with its own encoding may also tell its encoded length without encoding:
+// `std::size_t codec_size(const T&)`, found by argument-dependent lookup.
+template <class T>
+concept HasCustomSize = requires(const T& c) {
+  { codec_size(c) } -> std::same_as<std::size_t>;
+};
+
 template <class T>
 concept HasCodecValid = requires(const T& c) {
   { c.codec_valid() } -> std::same_as<bool>;
@@ -344,6 +351,82 @@ Bytes encode(const T& value) {
   Bytes out;
   encode_into(out, value);
   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The encoded length of a value, counted without writing it where the type allows: a type with
+// its own encoding and no codec_size is encoded into a scratch buffer and measured.
+
+inline std::size_t varint_size(std::uint64_t value) {
+  std::size_t n = 1;
+  while (value >= 0x80) {
+    value >>= 7;
+    ++n;
+  }
+  return n;
+}
+
+template <class T>
+std::size_t encoded_size(const T& value);
+
+namespace detail {
+template <class Tuple, std::size_t... I>
+std::size_t tuple_size_of(const Tuple& t, std::index_sequence<I...>) {
+  return (std::size_t{0} + ... + encoded_size(std::get<I>(t)));
+}
+}  // namespace detail
+
+template <class T>
+std::size_t encoded_size(const T& value) {
+  if constexpr (HasCustomCodec<T>) {
+    if constexpr (HasCustomSize<T>) {
+      return codec_size(value);
+    } else {
+      return encode(value).size();
+    }
+  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::uint8_t>) {
+    return 1;
+  } else if constexpr (std::is_unsigned_v<T> && std::is_integral_v<T>) {
+    return varint_size(value);
+  } else if constexpr (std::is_signed_v<T> && std::is_integral_v<T>) {
+    using U = std::make_unsigned_t<T>;
+    constexpr int bits = static_cast<int>(sizeof(T) * 8);
+    return varint_size(static_cast<U>((static_cast<U>(value) << 1) ^ static_cast<U>(value >> (bits - 1))));
+  } else if constexpr (CodecEnum<T>) {
+    return varint_size(static_cast<std::uint32_t>(value));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return varint_size(value.size()) + value.size();
+  } else if constexpr (is_vector<T>::value) {
+    std::size_t n = varint_size(value.size());
+    if constexpr (std::is_same_v<typename T::value_type, std::uint8_t>) {
+      n += value.size();
+    } else {
+      for (const auto& e : value) n += encoded_size(e);
+    }
+    return n;
+  } else if constexpr (is_array<T>::value) {
+    if constexpr (std::is_same_v<typename T::value_type, std::uint8_t>) {
+      return value.size();
+    } else {
+      std::size_t n = 0;
+      for (const auto& e : value) n += encoded_size(e);
+      return n;
+    }
+  } else if constexpr (is_optional<T>::value) {
+    return value ? 1 + encoded_size(*value) : 1;
+  } else if constexpr (is_variant<T>::value) {
+    return varint_size(value.index()) +
+           std::visit([](const auto& alt) { return encoded_size(alt); }, value);
+  } else if constexpr (is_tuple<T>::value) {
+    return detail::tuple_size_of(value, std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else if constexpr (is_box<T>::value) {
+    return encoded_size(*value);
+  } else if constexpr (HasFields<T>) {
+    const auto fields = value.codec_fields();
+    return detail::tuple_size_of(fields, std::make_index_sequence<std::tuple_size_v<decltype(fields)>>{});
+  } else {
+    static_assert(dependent_false<T>, "type has no encoding: add CODEC_FIELDS or codec_write");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,10 +584,25 @@ Result<T, Error> decode(ByteView input) {
 
 }  // namespace codec
 
+namespace codec::detail {
+// std::tie behind a template argument of the caller's, so that the tuple is only built where a
+// record is actually encoded, decoded or filled, and not in every unit that sees the record.
+template <class Lazy, class... T>
+constexpr std::tuple<T&...> tie_fields(T&... fields) noexcept {
+  return std::tuple<T&...>(fields...);
+}
+}  // namespace codec::detail
+
 // Declares a record's fields, in encoding order.
-#define CODEC_FIELDS(...)                                  \
-  auto codec_fields() { return std::tie(__VA_ARGS__); }   \
-  auto codec_fields() const { return std::tie(__VA_ARGS__); }
+#define CODEC_FIELDS(...)                                                                \
+  template <class CodecLazy = void>                                                      \
+  auto codec_fields() {                                                                  \
+    return ::codec::detail::tie_fields<CodecLazy>(__VA_ARGS__);                          \
+  }                                                                                      \
+  template <class CodecLazy = void>                                                      \
+  auto codec_fields() const {                                                            \
+    return ::codec::detail::tie_fields<CodecLazy>(__VA_ARGS__);                          \
+  }
 
 // Declares how many variants an enumeration without data has (its values are 0 .. count-1).
 #define CODEC_ENUM_SIZE(Type, count) \

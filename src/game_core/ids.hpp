@@ -70,6 +70,10 @@ template <class Tag>
 bool codec_read(codec::Reader& r, Id<Tag>& id) {
   return read_uuid(r, id.bytes);
 }
+template <class Tag>
+std::size_t codec_size(const Id<Tag>&) {
+  return 1 + sizeof(UuidBytes);
+}
 
 }  // namespace ids
 }  // namespace game_core

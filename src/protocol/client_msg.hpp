@@ -384,7 +384,7 @@ struct ClientMsg {
   using AcceptQuest = alt::client_msg::AcceptQuest;
   using HandInQuest = alt::client_msg::HandInQuest;
   using AbandonQuest = alt::client_msg::AbandonQuest;
-  PROTOCOL_TAGGED(ClientMsg, Hello, MakeAccount, LogIn, SavedLogIn, MakeCharacter, ChooseName,
+  PROTOCOL_TAGGED_LARGE(ClientMsg, Hello, MakeAccount, LogIn, SavedLogIn, MakeCharacter, ChooseName,
                  PlayCharacter, LogOut, LeaveGame, Step, Chat, Turn, Attack, SpendStatPoint,
                  MoveItem, Wear, DropItem, Buy, SellOne, CloseShop, Deposit, Withdraw, MoveInBank,
                  CloseBank, RequestTrade, AnswerTrade, AnswerParty, FoundGuild, AnswerGuild, Offer,
@@ -448,5 +448,10 @@ static_assert(ClientMsg::index_of<ClientMsg::RepairAllWorn> == 51);
 static_assert(ClientMsg::index_of<ClientMsg::AcceptQuest> == 52);
 static_assert(ClientMsg::index_of<ClientMsg::HandInQuest> == 53);
 static_assert(ClientMsg::index_of<ClientMsg::AbandonQuest> == 54);
+
+// The encoding of a message and its length in bytes, compiled once in the protocol library.
+void codec_write(codec::Writer& w, const ClientMsg& msg);
+bool codec_read(codec::Reader& r, ClientMsg& msg);
+std::size_t codec_size(const ClientMsg& msg);
 
 }  // namespace protocol

@@ -63,31 +63,29 @@ TEST(ClientMsgBytes, PayloadsAreIndexThenFieldsInOrder) {
   }
 }
 
-template <std::size_t I>
-void round_trip_variant() {
+void round_trip_variant(std::size_t index) {
   for (std::uint32_t seed : {1u, 77u, 4242u}) {
-    std::variant_alternative_t<I, ClientMsg::Value> alt{};
-    testing::fill(alt, seed);
-    const ClientMsg msg{std::move(alt)};
+    ClientMsg msg;
+    testing::fill_message(msg, index, seed);
     auto frame = encode(msg);
-    ASSERT_TRUE(frame) << "variant " << I;
+    ASSERT_TRUE(frame) << "variant " << index;
     // The index is the first payload byte: every index is below 128.
-    EXPECT_EQ((*frame)[kPrefixSize], I);
+    EXPECT_EQ((*frame)[kPrefixSize], index);
     auto back = decode_client_msg(codec::ByteView(*frame).subspan(kPrefixSize));
-    ASSERT_TRUE(back) << "variant " << I << ": " << back.error().text();
-    EXPECT_EQ(*back, msg) << "variant " << I;
+    ASSERT_TRUE(back) << "variant " << index << ": " << back.error().text();
+    EXPECT_EQ(*back, msg) << "variant " << index;
     // The whole payload is used: no field is read that was not written, or the reverse.
     auto prefix = codec::decode_prefix<ClientMsg>(codec::ByteView(*frame).subspan(kPrefixSize));
     ASSERT_TRUE(prefix);
-    EXPECT_EQ(prefix->consumed, frame->size() - kPrefixSize) << "variant " << I;
+    EXPECT_EQ(prefix->consumed, frame->size() - kPrefixSize) << "variant " << index;
+    // The length counted without encoding is the length encoded.
+    EXPECT_EQ(fits_one_frame(msg), (FrameFit{frame->size() - kPrefixSize, true})) << "variant " << index;
   }
 }
 
 TEST(ClientMsgRoundTrip, EveryVariantSurvivesEncodeAndDecode) {
   static_assert(std::variant_size_v<ClientMsg::Value> == 55);
-  []<std::size_t... I>(std::index_sequence<I...>) {
-    (round_trip_variant<I>(), ...);
-  }(std::make_index_sequence<55>{});
+  for (std::size_t index = 0; index < 55; ++index) round_trip_variant(index);
 }
 
 }  // namespace

@@ -101,17 +101,15 @@ Peak decode_measured(const Bytes& body) {
   return {decoded, g_peak.load()};
 }
 
-template <std::size_t... I>
-void add_samples(std::vector<Bytes>& corpus, std::index_sequence<I...>) {
+void add_samples(std::vector<Bytes>& corpus) {
   std::uint32_t seed = 5;
-  auto add = [&]<std::size_t J>() {
-    std::variant_alternative_t<J, ServerMsg::Value> alt{};
-    testing::fill(alt, seed);
+  for (std::size_t index = 0; index < std::variant_size_v<ServerMsg::Value>; ++index) {
+    ServerMsg msg;
+    testing::fill_message(msg, index, seed);
     Bytes body{0x01};
-    codec::encode_into(body, ServerMsg{std::move(alt)});
+    codec::encode_into(body, msg);
     corpus.push_back(std::move(body));
-  };
-  (add.template operator()<I>(), ...);
+  }
 }
 
 Bytes with_count(std::initializer_list<std::uint8_t> head, std::uint64_t count, std::size_t fill,
@@ -124,7 +122,7 @@ Bytes with_count(std::initializer_list<std::uint8_t> head, std::uint64_t count, 
 
 std::vector<Bytes> corpus() {
   std::vector<Bytes> c;
-  add_samples(c, std::make_index_sequence<72>{});
+  add_samples(c);
   // Lists whose counts claim about as many elements as there are bytes left, each element as
   // small on the wire as it can be and as large in memory as it can be.
   c.push_back(with_count({}, 4000, 4000, 0x10));                 // ShopClosed messages

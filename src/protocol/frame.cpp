@@ -17,6 +17,11 @@ FrameResult encode(const ClientMsg& msg) { return encode_frame(msg); }
 
 FrameResult encode(const ServerFrame& frame) { return encode_frame(frame); }
 
+FrameFit fits_one_frame(const ClientMsg& msg) {
+  const std::size_t size = codec_size(msg);
+  return {size, size <= kFrameLimit};
+}
+
 codec::Result<std::uint32_t, FrameError> frame_length(
     const std::array<std::uint8_t, kPrefixSize>& prefix) {
   std::uint32_t length = 0;

@@ -59,6 +59,15 @@ FrameResult encode_frame(const T& value) {
 // One client message as one frame.
 FrameResult encode(const ClientMsg& msg);
 
+// Whether a client message fits one frame, and its payload length; counted without encoding.
+// Senders of typed or server-sent text check this before sending.
+struct FrameFit {
+  std::size_t payload_size = 0;
+  bool fits = false;
+  bool operator==(const FrameFit&) const = default;
+};
+FrameFit fits_one_frame(const ClientMsg& msg);
+
 // The payload length announced by a frame's prefix, refused when over the limit; the caller
 // reads that many body bytes only after this succeeds.
 codec::Result<std::uint32_t, FrameError> frame_length(const std::array<std::uint8_t, kPrefixSize>& prefix);

@@ -46,6 +46,24 @@ TEST(ClientFrame, PayloadLimitIsInclusive) {
   EXPECT_EQ(over.error().cause(), nullptr);
 }
 
+TEST(ClientFrame, FitsOneFrameCountsWhatTheEncoderWrites) {
+  struct Case {
+    std::size_t text;     // chat bytes
+    std::size_t payload;  // 1 (index) + varint(text) + text
+    bool fits;
+  };
+  const Case cases[] = {
+      {0, 2, true},           {127, 129, true},           {128, 131, true},
+      {16383, 16386, true},   {16384, 16388, true},       {262140, 262144, true},  // at the limit
+      {262141, 262145, false},  // one byte over
+  };
+  for (const auto& c : cases) {
+    const ClientMsg msg = chat_of(c.text);
+    EXPECT_EQ(fits_one_frame(msg), (FrameFit{c.payload, c.fits})) << c.text;
+    EXPECT_EQ(encode(msg).has_value(), c.fits) << c.text;
+  }
+}
+
 TEST(ServerFramePrefix, LengthOverTheLimitIsRefusedFromThePrefixAlone) {
   struct Case {
     std::array<std::uint8_t, 4> prefix;

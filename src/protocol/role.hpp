@@ -34,5 +34,6 @@ class Role {
 
 void codec_write(codec::Writer& w, const Role& role);
 bool codec_read(codec::Reader& r, Role& role);
+inline std::size_t codec_size(const Role&) { return 1; }
 
 }  // namespace protocol

@@ -2,19 +2,31 @@
 // Test support: fills any encodable value with deterministic, non-default contents, so that
 // round trips see every field. Values whose own check refuses the filling stay default.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "codec/codec.hpp"
 #include "game_core/ids.hpp"
 #include "protocol/role.hpp"
 
+namespace protocol {
+struct ClientMsg;
+struct ServerMsg;
+}  // namespace protocol
+
 namespace protocol::testing {
 
 template <class T>
 void fill(T& value, std::uint32_t& seed);
+
+// Makes `msg` hold variant `index`, filled: `fill(msg.value.emplace<index>(), seed)`, compiled
+// once in the protocol library, since filling every variant is as heavy as coding them.
+void fill_message(ClientMsg& msg, std::size_t index, std::uint32_t& seed);
+void fill_message(ServerMsg& msg, std::size_t index, std::uint32_t& seed);
 
 namespace detail {
 
@@ -81,6 +93,16 @@ void fill(T& value, std::uint32_t& seed) {
   if constexpr (HasCodecValid<T>) {
     if (!value.codec_valid()) value = T{};
   }
+}
+
+// Fills variant `index` of a message when it lies in [From, To) (the units that compile
+// fill_message split the variants between them).
+template <std::size_t From, std::size_t To, class Msg>
+bool fill_in_range(Msg& msg, std::size_t index, std::uint32_t& seed) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return ((index == From + I ? (fill(msg.value.template emplace<From + I>(), seed), true) : false) ||
+            ...);
+  }(std::make_index_sequence<To - From>{});
 }
 
 }  // namespace protocol::testing

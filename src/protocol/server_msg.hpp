@@ -566,7 +566,7 @@ struct ServerMsg {
   using MonsterSays = alt::server_msg::MonsterSays;
   using Sign = alt::server_msg::Sign;
   using Durability = alt::server_msg::Durability;
-  PROTOCOL_TAGGED(ServerMsg, LoggedIn, LoginRefused, CharacterCreated, AccountError, EnteredGame,
+  PROTOCOL_TAGGED_LARGE(ServerMsg, LoggedIn, LoginRefused, CharacterCreated, AccountError, EnteredGame,
                  MapGroups, CharacterSheet, Inventory, Spells, Hotbar, TargetChanged, CastStarted,
                  CastEnded, Cooldown, RunningEffects, Shop, ShopClosed, BankOpened, BankClosed,
                  TradeRequest, Trade, TradeClosed, PartyInvite, GuildCharter, GuildInvite, Guild,
@@ -650,6 +650,10 @@ static_assert(ServerMsg::index_of<ServerMsg::Talk> == 68);
 static_assert(ServerMsg::index_of<ServerMsg::MonsterSays> == 69);
 static_assert(ServerMsg::index_of<ServerMsg::Sign> == 70);
 static_assert(ServerMsg::index_of<ServerMsg::Durability> == 71);
+
+// The encoding of a message, compiled once in the protocol library.
+void codec_write(codec::Writer& w, const ServerMsg& msg);
+bool codec_read(codec::Reader& r, ServerMsg& msg);
 
 // The body of one server frame: a batch of messages, applied in order as one unit.
 struct ServerFrame {

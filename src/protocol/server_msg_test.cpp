@@ -42,11 +42,12 @@ struct Case {
   ServerMsg msg;
 };
 
-std::vector<Case> record_cases() {
-  using game_core::guild::GuildRank;
-  using game_core::quest::QuestStatus;
-  using game_core::stats::Stat;
-  std::vector<Case> c;
+using game_core::guild::GuildRank;
+using game_core::quest::QuestStatus;
+using game_core::stats::Stat;
+
+// The cases come in four builders: one function with all of them takes the compiler long.
+void figure_cases(std::vector<Case>& c) {
   c.push_back({"who player 5", {0x2B, 0x00, 0x05}, ServerMsg::Swing{Who::player(5)}});
   c.push_back({"who monster 5", {0x2B, 0x01, 0x05}, ServerMsg::Swing{Who::monster(5)}});
   c.push_back({"health 0 of 0", {0x2F, 0x00, 0x05, 0x00, 0x00},
@@ -74,6 +75,9 @@ std::vector<Case> record_cases() {
                ServerMsg::CharacterCreated{CharacterSummary{-1, "d", 3, "e", 4, Role::Admin, true}}});
   c.push_back({"character id 1", {0x3E, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
                ServerMsg::CharacterChanged{CharacterSummary{1, "", 0, "", 0, Role::Player, false}}});
+}
+
+void character_cases(std::vector<Case>& c) {
   const Bytes sheet_tail{0x03, 0x01, 0x02, 0x03, 0x04, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x0A, 0x14, 0x05, 0x00};
   const game_core::stats::Stats base{1, 2, 3, 4, 5};
@@ -102,6 +106,9 @@ std::vector<Case> record_cases() {
                     {0x01, 'h', 0x00, 0x01, 'i', 0x01, 0x02, 0x03, 0x0A, 0x00, 0x00, 0x02, 0x07}}),
                ServerMsg::Quests{{QuestView{make_id<game_core::ids::QuestId>(0), "h", "", "i", 1, 2, 3,
                                             10, {}, false, QuestStatus::InProgress{7}}}}});
+}
+
+void social_cases(std::vector<Case>& c) {
   c.push_back({"trade sides are read differently",
                cat({{0x14, 0x01, 'j', 0x01, 0x05}, kItemA, {0x01}, kItemA,
                     {0x0A, 0x0B, 0x01, 0x00}}),
@@ -127,6 +134,9 @@ std::vector<Case> record_cases() {
   c.push_back({"vital change", {0x2D, 0x00, 0x02, 0x01, 0x03, 0x01, 0x00},
                ServerMsg::VitalChanged{Who::player(2), game_core::effect::Vital::MP, -2,
                                        EffectKind::Harm, std::nullopt}});
+}
+
+void staff_cases(std::vector<Case>& c) {
   c.push_back({"content saved", cat({{0x3F, 0x01}, id_bytes(16, 0x40), {0x07}}),
                ServerMsg::ContentSaved{ContentKind::Npc, make_id<ContentId>(0x40), 7}});
   c.push_back({"empty editor lists", {0x33, 0, 0, 0, 0, 0, 0, 0, 0}, ServerMsg::EditorLists{}});
@@ -164,6 +174,14 @@ std::vector<Case> record_cases() {
                cat({{0x1E}, id_bytes(16, 3), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
                                              0x00, 0x00, 0x00}}),
                ServerMsg::EnterMap{make_id<game_core::ids::MapId>(3), ~std::uint64_t{0}, {}, {}, {}}});
+}
+
+std::vector<Case> record_cases() {
+  std::vector<Case> c;
+  figure_cases(c);
+  character_cases(c);
+  social_cases(c);
+  staff_cases(c);
   return c;
 }
 
@@ -227,27 +245,23 @@ TEST(Durability, RepairCostRoundsUpAndNeedsWear) {
   for (const auto& c : cases) EXPECT_EQ(c.d.repair_cost(), c.cost) << c.d.current << "/" << c.d.max;
 }
 
-template <std::size_t I>
-void round_trip_variant() {
+void round_trip_variant(std::size_t index) {
   for (std::uint32_t seed : {3u, 99u, 2024u}) {
     ServerFrame frame;
-    auto& msg = frame.messages.emplace_back();
-    testing::fill(msg.value.emplace<I>(), seed);
+    testing::fill_message(frame.messages.emplace_back(), index, seed);
     frame.messages.push_back(ServerMsg::ShopClosed{});  // shows where the first one ended
     auto bytes = encode(frame);
-    ASSERT_TRUE(bytes) << "variant " << I;
-    EXPECT_EQ((*bytes)[kPrefixSize + 1], I) << "variant " << I;
+    ASSERT_TRUE(bytes) << "variant " << index;
+    EXPECT_EQ((*bytes)[kPrefixSize + 1], index) << "variant " << index;
     auto back = decode_server_frame(codec::ByteView(*bytes).subspan(kPrefixSize));
-    ASSERT_TRUE(back) << "variant " << I << ": " << back.error().text();
-    EXPECT_EQ(*back, frame) << "variant " << I;
+    ASSERT_TRUE(back) << "variant " << index << ": " << back.error().text();
+    EXPECT_EQ(*back, frame) << "variant " << index;
   }
 }
 
 TEST(ServerMsgRoundTrip, EveryVariantSurvivesTheTestEncoderAndTheDecoder) {
   static_assert(std::variant_size_v<ServerMsg::Value> == 72);
-  []<std::size_t... I>(std::index_sequence<I...>) {
-    (round_trip_variant<I>(), ...);
-  }(std::make_index_sequence<72>{});
+  for (std::size_t index = 0; index < 72; ++index) round_trip_variant(index);
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 //     using Monster = alt::who::Monster;
 //     PROTOCOL_TAGGED(Who, Player, Monster)
 //   };
+//
+// The two message sets use PROTOCOL_TAGGED_LARGE instead: their copy, move, destruction and
+// equality are only declared, and compiled once in the protocol library (coding.hpp), so that
+// units which only pass messages around do not compile them for every variant again.
 
 #include <cstddef>
 #include <type_traits>
@@ -44,15 +48,14 @@ struct alternative_index<T, std::variant<A...>> {
 
 }  // namespace protocol::detail
 
-// Declares the variant member, a constructor from each variant struct, `index_of<Alt>` (the
-// wire index of a variant struct), the accessors, equality and the encoding.
-#define PROTOCOL_TAGGED(Type, ...)                                                              \
+// The members every tagged type has: the variant, a constructor from each variant struct,
+// `index_of<Alt>` (the wire index of a variant struct), the accessors and the encoding.
+#define PROTOCOL_TAGGED_COMMON(Type, ...)                                                       \
   using Value = std::variant<__VA_ARGS__>;                                                      \
   Value value;                                                                                  \
-  Type() = default;                                                                             \
   template <class Alt>                                                                          \
     requires ::protocol::detail::is_alternative<std::remove_cvref_t<Alt>, Value>::value         \
-  Type(Alt&& alt) : value(std::forward<Alt>(alt)) {}                                            \
+  Type(Alt&& alt) : value(std::in_place_type<std::remove_cvref_t<Alt>>, std::forward<Alt>(alt)) {} \
   template <class Alt>                                                                          \
   static constexpr std::size_t index_of =                                                       \
       ::protocol::detail::alternative_index<Alt, Value>::value;                                 \
@@ -69,5 +72,21 @@ struct alternative_index<T, std::variant<A...>> {
   Alt* get_if() {                                                                               \
     return std::get_if<Alt>(&value);                                                            \
   }                                                                                             \
-  bool operator==(const Type&) const = default;                                                 \
   CODEC_FIELDS(value)
+
+// A tagged type whose special members and equality are inline.
+#define PROTOCOL_TAGGED(Type, ...)                                                              \
+  PROTOCOL_TAGGED_COMMON(Type, __VA_ARGS__)                                                     \
+  Type() = default;                                                                             \
+  bool operator==(const Type&) const = default;
+
+// A tagged type whose special members and equality are defined elsewhere, once.
+#define PROTOCOL_TAGGED_LARGE(Type, ...)                                                        \
+  PROTOCOL_TAGGED_COMMON(Type, __VA_ARGS__)                                                     \
+  Type();                                                                                       \
+  Type(const Type&);                                                                            \
+  Type(Type&&) noexcept;                                                                        \
+  Type& operator=(const Type&);                                                                 \
+  Type& operator=(Type&&) noexcept;                                                             \
+  ~Type();                                                                                      \
+  bool operator==(const Type&) const;

@@ -15,10 +15,9 @@ namespace {
 using testing::Harness;
 using M = protocol::ServerMsg;
 
-template <std::size_t... I>
-M filled(std::size_t index, std::uint32_t seed, std::index_sequence<I...>) {
+M filled(std::size_t index, std::uint32_t seed) {
   M msg;
-  ((I == index ? (protocol::testing::fill(msg.value.emplace<I>(), seed), 0) : 0), ...);
+  protocol::testing::fill_message(msg, index, seed);
   return msg;
 }
 
@@ -61,8 +60,7 @@ TEST(SessionRandom, LongSequenceOfDecodedMessagesKeepsTheSessionSound) {
     std::vector<M> batch;
     int count = int(rng() % 12);
     for (int i = 0; i < count; ++i) {
-      M msg = rng() % 3 == 0 ? filled(rng() % kVariants, std::uint32_t(rng()),
-                                      std::make_index_sequence<kVariants>{})
+      M msg = rng() % 3 == 0 ? filled(rng() % kVariants, std::uint32_t(rng()))
                              : about_figures(rng);
       auto decoded = codec::decode<M>(codec::encode(msg));
       ASSERT_TRUE(decoded) << "variant " << msg.index();
