@@ -54,7 +54,8 @@ std::optional<std::string> window_failure(World& world);
 // The GPU texture of a loaded image (uploaded on first use); 0 without a window or image.
 std::uint32_t image_texture(World& world, ImageHandle image);
 
-// The cursor in world units through `camera`; absent when the cursor is outside the window.
+// The cursor in world units through `camera`; absent when the cursor is outside the camera's
+// viewport or the window.
 std::optional<Vec2> cursor_world(World& world, Entity camera);
 
 }  // namespace engine
