@@ -29,6 +29,8 @@ std::optional<Vec2> viewport_to_world_2d(const Camera2d& camera, const GlobalTra
   if (!v) return std::nullopt;
   float fx = (window_pos.x - v->viewport_pos.x) / v->viewport_size.x;
   float fy = (window_pos.y - v->viewport_pos.y) / v->viewport_size.y;
+  // The left and top edges belong to the viewport, the right and bottom ones to its neighbours.
+  if (!(fx >= 0 && fx < 1 && fy >= 0 && fy < 1)) return std::nullopt;
   return Vec2{v->left + fx * (v->right - v->left), v->top - fy * (v->top - v->bottom)};
 }
 

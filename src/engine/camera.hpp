@@ -75,7 +75,8 @@ struct CameraView {
 std::optional<CameraView> camera_view(const Camera2d& camera, const GlobalTransform& at,
                                       const WindowGeometry& window);
 
-// A window position in logical pixels to the world point under it.
+// A window position in logical pixels to the world point under it; absent outside the camera's
+// viewport (its left and top edges are inside, its right and bottom edges outside).
 std::optional<Vec2> viewport_to_world_2d(const Camera2d& camera, const GlobalTransform& at,
                                          const WindowGeometry& window, Vec2 window_pos);
 // A world point to the window position in logical pixels where the camera shows it.

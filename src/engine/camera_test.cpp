@@ -21,9 +21,8 @@ TEST(Camera, WindowPositionsToWorldThroughTheMapViewport) {
     Vec2 world;
   };
   const Case cases[] = {
-      {1, {0, 0}, {0, 0}},          {1, {512, 384}, {512, -384}}, {1, {48, 16}, {48, -16}},
-      {2, {48, 16}, {48, -16}},     {1.25f, {100, 50}, {100, -50}},
-      {1, {600, 100}, {600, -100}},  // beyond the viewport still converts
+      {1, {0, 0}, {0, 0}},      {1, {511, 383}, {511, -383}}, {1, {48, 16}, {48, -16}},
+      {2, {48, 16}, {48, -16}}, {1.25f, {100, 50}, {100, -50}},
   };
   for (const Case& c : cases) {
     WindowGeometry window{{1108, 686}, c.scale_factor};
@@ -36,6 +35,41 @@ TEST(Camera, WindowPositionsToWorldThroughTheMapViewport) {
     EXPECT_NEAR(back->x, c.cursor.x, 1e-3);
     EXPECT_NEAR(back->y, c.cursor.y, 1e-3);
   }
+}
+
+TEST(Camera, OnlyPointsInsideTheViewportConvert) {
+  // A 512 × 384 logical viewport 64, 32 logical pixels into the window, showing world x 0..512
+  // and y -384..0: its edges lie at logical x 64 and 576, y 32 and 416.
+  const GlobalTransform at{{256, -192, 0}};
+  struct Case {
+    const char* what;
+    Vec2 edge;   // logical
+    Vec2 nudge;  // in half physical pixels
+    bool inside;
+  };
+  const Case cases[] = {
+      {"on the left edge", {64, 200}, {0, 0}, true},
+      {"just left of it", {64, 200}, {-1, 0}, false},
+      {"on the top edge", {300, 32}, {0, 0}, true},
+      {"just above it", {300, 32}, {0, -1}, false},
+      {"just left of the right edge", {576, 200}, {-1, 0}, true},
+      {"on the right edge", {576, 200}, {0, 0}, false},
+      {"just above the bottom edge", {300, 416}, {0, -1}, true},
+      {"on the bottom edge", {300, 416}, {0, 0}, false},
+  };
+  for (float scale_factor : {1.0f, 2.0f})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << " at scale factor " << scale_factor);
+      Camera2d camera;
+      const auto physical = [scale_factor](float logical) { return std::uint32_t(logical * scale_factor); };
+      camera.viewport = Viewport{physical(64), physical(32), physical(512), physical(384)};
+      const Vec2 cursor = c.edge + c.nudge * (0.5f / scale_factor);
+      auto world = viewport_to_world_2d(camera, at, WindowGeometry{{1108, 686}, scale_factor}, cursor);
+      ASSERT_EQ(world.has_value(), c.inside);
+      if (!world) continue;
+      EXPECT_NEAR(world->x, cursor.x - 64, 1e-3);
+      EXPECT_NEAR(world->y, -(cursor.y - 32), 1e-3);
+    }
 }
 
 TEST(Camera, ViewFollowsCameraPositionViewportOffsetAndScale) {

@@ -16,7 +16,8 @@
 // OptResMut<T>, Query<...> (query.hpp), Commands&, MessageWriter<T>, MessageReader<T>,
 // Local<T> and World&. All run on the calling thread in a fixed order: chains run in the given
 // order, `after` orders across groups, anything else keeps the order of adding. Run conditions
-// are bool systems combined with &&, || and ! (left to right, short-circuit).
+// are bool systems combined with &&, || and ! (left to right, short-circuit). A system that can
+// fail returns an Outcome, ok() or fail(text); the engine logs the failure as a warning.
 //
 // Commands (commands.hpp) take effect in queue order right after their system; a spawn's id is
 // valid at once. Messages live for the frame they were written in and the next, so every reader

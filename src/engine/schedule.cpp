@@ -1,9 +1,27 @@
 #include "engine/schedule.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <queue>
 #include <stdexcept>
 
 namespace engine {
+
+namespace {
+
+// A failure that repeats every frame is logged once; a new text, or a success in between, makes
+// the next failure worth a line again.
+void report(const System& system, const Outcome& outcome, std::optional<std::string>& reported) {
+  if (!outcome.failed()) {
+    reported.reset();
+    return;
+  }
+  if (reported == outcome.error()) return;
+  reported = outcome.error();
+  spdlog::warn("system {} failed: {}", system.name(), outcome.error());
+}
+
+}  // namespace
 
 void Schedule::add(const SystemConfigs& configs, World& world) {
   std::size_t base = entries_.size();
@@ -66,7 +84,7 @@ void Schedule::run(World& world) {
         due = false;
         break;
       }
-    if (due) entry.system->run(world);
+    if (due) report(*entry.system, entry.system->run(world), entry.reported);
   }
 }
 

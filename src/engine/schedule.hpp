@@ -1,9 +1,11 @@
 #pragma once
 // A schedule: systems run one after another on the calling thread, in an order that respects
-// every chain and `after`, and otherwise keeps the order in which they were added.
+// every chain and `after`, and otherwise keeps the order in which they were added. A failed
+// run is logged as a warning, once while the same failure lasts.
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ class Schedule {
     std::vector<std::unique_ptr<Condition::Instance>> conditions;
     std::vector<SystemKey> after;
     std::vector<std::size_t> before_me;  // entries that must run first, from chains
+    std::optional<std::string> reported;  // the failure last logged, until a run succeeds
   };
   void build();
 

@@ -1,8 +1,13 @@
 #include "engine/schedule.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
+#include <memory>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -10,6 +15,7 @@
 namespace {
 
 using engine::App;
+using engine::Commands;
 using engine::condition;
 using engine::Local;
 using engine::Res;
@@ -162,6 +168,81 @@ TEST(Schedule, LocalStateIsKeptPerSystem) {
   app.add_systems(engine::Update, counter, counter);
   EXPECT_EQ(one_frame(app), (std::vector<std::string>{"1", "1"}));
   EXPECT_EQ(one_frame(app), (std::vector<std::string>{"2", "2"}));
+}
+
+// Stands in for the default logger and keeps what it is given, one "level: text" per line.
+class LogLines {
+ public:
+  LogLines() : previous_(spdlog::default_logger()) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_st>(out_);
+    sink->set_pattern("%l: %v");
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", sink));
+  }
+  ~LogLines() { spdlog::set_default_logger(previous_); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    std::istringstream in(out_.str());
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::logger> previous_;
+};
+
+// What the scripted system does on each frame: "" succeeds, "-" is skipped by its run condition,
+// any other text is the failure.
+struct Script {
+  std::vector<std::string_view> frames;
+  std::size_t frame = 0;
+};
+struct Mark {};
+
+bool due(Res<Script> s) { return s->frames[s->frame] != "-"; }
+engine::Outcome scripted(Res<Script> s, Commands& commands) {
+  commands.spawn(Mark{});
+  std::string_view text = s->frames[s->frame];
+  return text.empty() ? engine::ok() : engine::fail(std::string(text));
+}
+
+static_assert(engine::ConditionFunction<decltype(&due)>);
+static_assert(!engine::ConditionFunction<decltype(&scripted)>, "an outcome is no run condition");
+
+TEST(Schedule, AFailedRunIsOneWarningWhileTheSameFailureLasts) {
+  struct Case {
+    const char* what;
+    std::vector<std::string_view> frames;
+    std::vector<std::string_view> logged;  // the failure texts that make a line, in order
+    std::size_t marks;                     // one per run, failed or not
+  };
+  const Case cases[] = {
+      {"ok", {""}, {}, 1},
+      {"a failure", {"no primary GUI context"}, {"no primary GUI context"}, 1},
+      {"the same failure on 100 frames", std::vector<std::string_view>(100, "no context"),
+       {"no context"}, 100},
+      {"a changed text", {"lost", "lost", "gone", "gone"}, {"lost", "gone"}, 4},
+      {"a failure after a success", {"lost", "", "lost", "lost"}, {"lost", "lost"}, 4},
+      {"a skipped run is no success", {"lost", "-", "lost"}, {"lost"}, 2},
+      {"a run condition that says no", {"-", "-"}, {}, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    LogLines log;
+    App app;
+    app.insert_resource(Script{k.frames});
+    app.add_systems(engine::Update, engine::system(scripted).run_if(due));
+    for (std::size_t f = 0; f < k.frames.size(); ++f) {
+      app.world().resource_mut<Script>().frame = f;
+      app.update();
+    }
+    const std::string name = app.schedule(engine::Update).order().at(0);
+    std::vector<std::string> expected;
+    for (std::string_view text : k.logged)
+      expected.push_back("warning: system " + name + " failed: " + std::string(text));
+    EXPECT_EQ(log.lines(), expected);
+    EXPECT_EQ((engine::Query<const Mark>(app.world(), 0).count()), k.marks);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 //   Local<T>                    state kept by this system between runs (default-constructed)
 //   World&                      the whole world, for exclusive systems
 //
+// A system returns void, or an Outcome when its run can fail: `return ok();` or
+// `return fail("no primary GUI context");`. The schedule reports a failed run as a warning that
+// names the system and holds the text, once while the same failure lasts: again only when the
+// text changes or after a run that succeeded. A failed run's commands still apply.
+//
 // A run condition is a system that returns bool; wrap one with `condition(f)` to combine it
 // with `&&`, `||` and `!` (evaluated left to right, short-circuiting).
 
@@ -28,6 +33,28 @@
 #include "engine/world.hpp"
 
 namespace engine {
+
+// What a system's run gives back: ok, or failed with a text for the engine to report.
+class [[nodiscard]] Outcome {
+ public:
+  Outcome() = default;  // ok
+  bool failed() const { return failed_; }
+  // The failure's text; empty when ok.
+  const std::string& error() const { return error_; }
+
+ private:
+  friend Outcome fail(std::string text);
+  bool failed_ = false;
+  std::string error_;
+};
+
+inline Outcome ok() { return {}; }
+inline Outcome fail(std::string text) {
+  Outcome out;
+  out.failed_ = true;
+  out.error_ = std::move(text);
+  return out;
+}
 
 // What a parameter sees of the running system.
 struct SystemContext {
@@ -366,35 +393,44 @@ SystemKey system_key(const F& f) {
     return &detail::key_tag<F>;
 }
 
-class System {
+// A system as a schedule holds it, with the state of its parameters. A run gives back R: an
+// Outcome for a system, the answer for a run condition.
+template <class R>
+class BasicSystem {
  public:
-  virtual ~System() = default;
-  // Runs once, then applies the commands it queued. Gives the function's result, or true.
-  virtual bool run(World& world) = 0;
+  virtual ~BasicSystem() = default;
+  // Runs once, then applies the commands it queued (a failed run's too).
+  virtual R run(World& world) = 0;
   const std::string& name() const { return name_; }
 
  protected:
   std::string name_;
 };
+using System = BasicSystem<Outcome>;
+using ConditionSystem = BasicSystem<bool>;
 
-template <class F>
-class FunctionSystem final : public System {
+// A function as a system (R = Outcome; a void or bool function's run is ok) or as a run
+// condition (R = bool).
+template <class F, class R = Outcome>
+class FunctionSystem final : public BasicSystem<R> {
   using Traits = detail::FnTraits<F>;
   using Args = typename Traits::Args;
   using Ret = typename Traits::Ret;
-  static_assert(std::is_void_v<Ret> || std::is_same_v<Ret, bool>,
-                "a system returns void, a run condition bool");
+  static_assert(std::is_void_v<Ret> || std::is_same_v<Ret, bool> || std::is_same_v<Ret, Outcome>,
+                "a system returns void or an Outcome, a run condition bool");
+  static_assert(std::is_same_v<R, Outcome> || std::is_same_v<Ret, bool>,
+                "a run condition returns bool");
 
  public:
   FunctionSystem(F f, World& world) : f_(std::move(f)) {
-    name_ = type_name<F>();
+    this->name_ = type_name<F>();
     init(world, std::make_index_sequence<std::tuple_size_v<Args>>{});
   }
 
-  bool run(World& world) override {
+  R run(World& world) override {
     Tick this_run = world.increment_tick();
-    SystemContext ctx{world, last_run_, this_run, queue_, name_};
-    bool result = call(ctx, std::make_index_sequence<std::tuple_size_v<Args>>{});
+    SystemContext ctx{world, last_run_, this_run, queue_, this->name_};
+    R result = call(ctx, std::make_index_sequence<std::tuple_size_v<Args>>{});
     last_run_ = this_run;
     // Whatever happens after this run (its commands, later systems, changes between frames)
     // is newer than it.
@@ -411,13 +447,13 @@ class FunctionSystem final : public System {
      ...);
   }
   template <std::size_t... I>
-  bool call(SystemContext& ctx, std::index_sequence<I...>) {
-    if constexpr (std::is_void_v<Ret>) {
-      f_(detail::ParamOf<std::tuple_element_t<I, Args>>::fetch(std::get<I>(states_), ctx)...);
-      return true;
-    } else {
+  R call(SystemContext& ctx, std::index_sequence<I...>) {
+    if constexpr (std::is_same_v<Ret, R>) {
       return f_(
           detail::ParamOf<std::tuple_element_t<I, Args>>::fetch(std::get<I>(states_), ctx)...);
+    } else {
+      f_(detail::ParamOf<std::tuple_element_t<I, Args>>::fetch(std::get<I>(states_), ctx)...);
+      return ok();
     }
   }
 
@@ -448,8 +484,8 @@ class Condition {
   Condition(F f) {  // NOLINT: implicit so that plain functions combine with conditions
     auto node = std::make_shared<Node>();
     node->kind = Kind::Leaf;
-    node->make = [f = std::decay_t<F>(f)](World& w) -> std::unique_ptr<System> {
-      return std::make_unique<FunctionSystem<std::decay_t<F>>>(f, w);
+    node->make = [f = std::decay_t<F>(f)](World& w) -> std::unique_ptr<ConditionSystem> {
+      return std::make_unique<FunctionSystem<std::decay_t<F>, bool>>(f, w);
     };
     node_ = std::move(node);
   }
@@ -466,7 +502,7 @@ class Condition {
    private:
     friend class Condition;
     int kind = 0;
-    std::unique_ptr<System> system;
+    std::unique_ptr<ConditionSystem> system;
     std::unique_ptr<Instance> a, b;
   };
   std::unique_ptr<Instance> instantiate(World& world) const;
@@ -475,7 +511,7 @@ class Condition {
   enum class Kind { Leaf, And, Or, Not };
   struct Node {
     Kind kind;
-    std::function<std::unique_ptr<System>(World&)> make;
+    std::function<std::unique_ptr<ConditionSystem>(World&)> make;
     std::shared_ptr<const Node> a, b;
   };
   Condition() = default;

@@ -164,4 +164,11 @@ WindowPosition Window::position() const {
   return p;
 }
 
+std::optional<DisplayBounds> Window::display_bounds() const {
+  int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect r;
+  if (display < 0 || SDL_GetDisplayBounds(display, &r) != 0) return std::nullopt;
+  return DisplayBounds{r.x, r.y, r.w, r.h};
+}
+
 }  // namespace engine

@@ -21,6 +21,15 @@ struct WindowPosition {
   bool operator==(const WindowPosition&) const = default;
 };
 
+// A part of the desktop in logical units.
+struct DisplayBounds {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const DisplayBounds&) const = default;
+};
+
 struct WindowSettings {
   std::string title = "Window";
   // Size in logical units (scale factor 1) when the window opens.
@@ -56,6 +65,8 @@ class Window {
   int pixel_width() const;
   int pixel_height() const;
   WindowPosition position() const;
+  // The display the window is on, which BorderlessFullscreen covers; absent when SDL cannot tell.
+  std::optional<DisplayBounds> display_bounds() const;
 
  private:
   Window() = default;

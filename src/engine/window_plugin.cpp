@@ -214,6 +214,12 @@ std::optional<std::string> window_failure(World& world) {
   return std::nullopt;
 }
 
+std::optional<DisplayBounds> display_bounds(World& world) {
+  const auto* gpu = world.get_resource<Gpu>();
+  if (!gpu || !gpu->window) return std::nullopt;
+  return gpu->window->display_bounds();
+}
+
 std::uint32_t image_texture(World& world, ImageHandle image) {
   auto* gpu = world.get_resource<Gpu>();
   const Assets* assets = world.get_resource<Assets>();

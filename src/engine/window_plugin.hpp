@@ -51,10 +51,14 @@ std::optional<AppExit> window_frame(App& app);
 // An app whose window failed runs no frame: run() ends at once with exit code 1.
 std::optional<std::string> window_failure(World& world);
 
+// The display the primary window is on; absent when headless or without a window.
+std::optional<DisplayBounds> display_bounds(World& world);
+
 // The GPU texture of a loaded image (uploaded on first use); 0 without a window or image.
 std::uint32_t image_texture(World& world, ImageHandle image);
 
-// The cursor in world units through `camera`; absent when the cursor is outside the window.
+// The cursor in world units through `camera`; absent when the cursor is outside the camera's
+// viewport or the window.
 std::optional<Vec2> cursor_world(World& world, Entity camera);
 
 }  // namespace engine

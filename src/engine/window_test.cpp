@@ -241,7 +241,10 @@ TEST(Window, ModeSwitchesAtRunTimeAndSizeFollows) {
   run_frames(app, 10, std::nullopt);
   const auto& primary = app.world().resource<PrimaryWindow>();
   EXPECT_EQ(primary.mode, WindowMode::BorderlessFullscreen);
-  EXPECT_EQ(primary.logical_size, (Vec2{1280, 800})) << "the Xvfb screen";
+  auto display = display_bounds(app.world());
+  ASSERT_TRUE(display);
+  EXPECT_EQ(primary.logical_size, (Vec2{float(display->width), float(display->height)}))
+      << "the display the window is on";
 }
 
 TEST(Window, NoWindowIsAStartFailureWithItsReason) {
