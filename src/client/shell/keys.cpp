@@ -134,9 +134,10 @@ KeyBindings KeyBindings::defaults(std::optional<std::filesystem::path> path) {
   return b;
 }
 
-KeyBindings KeyBindings::load_or_default() {
-  auto folder = settings_folder();
-  return load(folder ? std::optional(*folder / "keys.txt") : std::nullopt);
+KeyBindings KeyBindings::load_or_default() { return load_or_default(settings_folder()); }
+
+KeyBindings KeyBindings::load_or_default(const std::optional<std::filesystem::path>& settings_folder) {
+  return load(settings_folder ? std::optional(*settings_folder / "keys.txt") : std::nullopt);
 }
 
 KeyBindings KeyBindings::load(std::optional<std::filesystem::path> path) {

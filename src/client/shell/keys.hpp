@@ -83,6 +83,8 @@ struct KeyBindings {
 
   // The bindings from `keys.txt` in the settings folder, read leniently; never fails.
   static KeyBindings load_or_default();
+  // As above in the given settings folder; the defaults, never saved, without one.
+  static KeyBindings load_or_default(const std::optional<std::filesystem::path>& settings_folder);
   // The bindings from the given file (or the defaults without one), read leniently.
   static KeyBindings load(std::optional<std::filesystem::path> path);
   // The default keys with the given path.

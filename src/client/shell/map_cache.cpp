@@ -79,14 +79,21 @@ std::string folder_name(const install::SocketAddress& address) {
 }
 
 std::optional<std::filesystem::path> server_folder(const install::SocketAddress& address) {
-  auto root = cache_root();
-  if (!root) return std::nullopt;
-  return *root / "servers" / folder_name(address);
+  return server_folder(address, cache_root());
 }
 
-MapCache MapCache::for_server(const install::SocketAddress& address) {
+std::optional<std::filesystem::path> server_folder(const install::SocketAddress& address,
+                                                   const std::optional<std::filesystem::path>& cache_root) {
+  if (!cache_root) return std::nullopt;
+  return *cache_root / "servers" / folder_name(address);
+}
+
+MapCache MapCache::for_server(const install::SocketAddress& address) { return for_server(address, cache_root()); }
+
+MapCache MapCache::for_server(const install::SocketAddress& address,
+                              const std::optional<std::filesystem::path>& cache_root) {
   MapCache cache;
-  cache.folder = server_folder(address);
+  cache.folder = server_folder(address, cache_root);
   if (!cache.folder) {
     log_file::logger(kTarget).warn("no cache folder on this system; maps will be downloaded every session");
   }

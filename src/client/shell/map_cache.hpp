@@ -23,6 +23,9 @@ std::string folder_name(const install::SocketAddress& address);
 
 // The cache root joined with "servers" and the server's folder name.
 std::optional<std::filesystem::path> server_folder(const install::SocketAddress& address);
+// As above under the given cache root; none without one.
+std::optional<std::filesystem::path> server_folder(const install::SocketAddress& address,
+                                                   const std::optional<std::filesystem::path>& cache_root);
 
 struct MapCache {
   // The server folder; none without a cache root, and then nothing is read or written.
@@ -32,6 +35,9 @@ struct MapCache {
 
   // A new, empty cache for the server; warns once when there is no cache folder.
   static MapCache for_server(const install::SocketAddress& address);
+  // As above under the given cache root.
+  static MapCache for_server(const install::SocketAddress& address,
+                             const std::optional<std::filesystem::path>& cache_root);
 
   // The map file "<id>.map" in the server folder.
   std::optional<std::filesystem::path> file(const game_core::ids::MapId& id) const;

@@ -30,9 +30,10 @@ const char* yes_no(bool value) { return value ? "yes" : "no"; }
 
 }  // namespace
 
-Settings Settings::load_or_default() {
-  auto folder = keys::settings_folder();
-  return load(folder ? std::optional(*folder / "settings.txt") : std::nullopt);
+Settings Settings::load_or_default() { return load_or_default(keys::settings_folder()); }
+
+Settings Settings::load_or_default(const std::optional<std::filesystem::path>& settings_folder) {
+  return load(settings_folder ? std::optional(*settings_folder / "settings.txt") : std::nullopt);
 }
 
 Settings Settings::load(std::optional<std::filesystem::path> path) {

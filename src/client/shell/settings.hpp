@@ -18,6 +18,8 @@ struct Settings {
 
   // The settings from `settings.txt` in the settings folder, read leniently; never fails.
   static Settings load_or_default();
+  // As above in the given settings folder; the defaults, never saved, without one.
+  static Settings load_or_default(const std::optional<std::filesystem::path>& settings_folder);
   // The settings from the given file (or the defaults without one), read leniently.
   static Settings load(std::optional<std::filesystem::path> path);
 

@@ -1,0 +1,178 @@
+// The real client built in-process through its assembly and driven frame by frame.
+
+#include "client/assembly.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/session/network_testing.hpp"
+#include "client/session/remember.hpp"
+#include "client/session/session.hpp"
+#include "client/shell/keys.hpp"
+#include "client/shell/log_capture_testing.hpp"
+#include "client/shell/map_cache.hpp"
+#include "engine/app.hpp"
+#include "engine/window_plugin.hpp"
+#include "game_server.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using client::account::AccountState;
+using client::assembly::Display;
+using ::testing::HasSubstr;
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// An installation of its own (a program path beside an assets folder) with settings and cache
+// folders of its own. The environment's folders point elsewhere, so only the inputs lead there.
+class Assembly : public ::testing::Test {
+ protected:
+  Assembly() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() /
+            ("assembly-test-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+    fs::remove_all(root_);
+    install_ = root_ / "Brymoral";
+    fs::create_directories(install_ / "assets");
+    inputs_.program = install_ / "client";
+    inputs_.settings_folder = root_ / "settings";
+    inputs_.cache_root = root_ / "cache";
+    env_.set("TALVERI_SETTINGS", (root_ / "environment-settings").c_str());
+    env_.set("TALVERI_CACHE", (root_ / "environment-cache").c_str());
+  }
+  ~Assembly() override { fs::remove_all(root_); }
+
+  fs::path root_, install_;
+  client::assembly::Inputs inputs_;
+  client::testing::ScopedEnv env_;
+};
+
+// The above against the scripted game server on loopback. Every run ends with its network
+// threads, before the server goes.
+class AssemblyRun : public Assembly {
+ protected:
+  void SetUp() override {
+    cert_ = (root_ / "server.der").string();
+    auto started = game_server::GameServer::start({cert_, 0, 60s});
+    ASSERT_TRUE(started) << started.error().text();
+    server_ = std::move(*started);
+    address_ = {server_->address().ip, server_->address().port};
+    inputs_.server = address_.ip + ":" + std::to_string(address_.port);
+    inputs_.cert = cert_;
+  }
+  void TearDown() override { EXPECT_TRUE(client::testing::threads_ended()); }
+
+  std::string cert_;
+  client::install::SocketAddress address_;
+  std::unique_ptr<game_server::GameServer> server_;
+};
+
+TEST_F(AssemblyRun, HeadlessClientLogsInWithTheRememberedLoginFromItsOwnFolders) {
+  const std::vector<std::uint8_t> token{7, 7, 7, 7};
+  server_->remember(token, "ada");
+  const auto folder = client::map_cache::server_folder(address_, inputs_.cache_root);
+  ASSERT_TRUE(folder);
+  client::remember::save(*folder / "login.txt", {"ada", token});
+  write(root_ / "settings" / "settings.txt", "music_volume = 15\n");
+  write(root_ / "settings" / "keys.txt", "attack = Alt\n");
+  inputs_.utc_offset = 3600;
+  // A headless build never starts the video system.
+  env_.set("SDL_VIDEODRIVER", "none-such");
+
+  auto assembled = client::assembly::assemble(inputs_, Display::Headless);
+  ASSERT_TRUE(assembled) << assembled.error();
+  auto app = std::move(*assembled);
+  const auto account = [&]() -> const client::account::Account& {
+    return app->world().resource<client::session::Session>().account;
+  };
+  EXPECT_EQ(account().state, AccountState::SavedLogIn);
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (account().state == AccountState::SavedLogIn && std::chrono::steady_clock::now() < until) {
+    app->update();
+    std::this_thread::sleep_for(5ms);
+  }
+
+  // The server's answer: logged in as ada, no characters yet, its one class offered.
+  EXPECT_EQ(account().state, AccountState::NewCharacter) << account().error.value_or("");
+  EXPECT_EQ(account().name, "ada");
+  ASSERT_EQ(account().classes.size(), 1u);
+  EXPECT_EQ(account().classes[0].name, "Wanderer");
+  const auto got = server_->received();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_TRUE(got[0].is<protocol::ClientMsg::Hello>());
+  ASSERT_TRUE(got[1].is<protocol::ClientMsg::SavedLogIn>());
+  EXPECT_EQ(got[1].get_if<protocol::ClientMsg::SavedLogIn>()->token, token);
+
+  // The player's files and the clock come from the inputs, never from the environment.
+  const auto& session = app->world().resource<client::session::Session>();
+  EXPECT_EQ(session.settings.music_volume, 15);
+  EXPECT_EQ(session.utc_offset, 3600);
+  EXPECT_EQ(app->world().resource<client::keys::KeyBindings>().key(client::keys::Action::Attack).name, "Alt");
+  EXPECT_TRUE(app->world().resource<engine::PrimaryWindow>().headless);
+  app.reset();
+  EXPECT_FALSE(fs::exists(root_ / "environment-settings"));
+  EXPECT_FALSE(fs::exists(root_ / "environment-cache"));
+}
+
+TEST_F(AssemblyRun, InAWindowTheSavedLayoutGivesTheWindowItsSize) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+  write(root_ / "settings" / "layout.ron", "(window:Some((width:900.0,height:650.0,at:None)))");
+
+  auto assembled = client::assembly::assemble(inputs_, Display::Window);
+  ASSERT_TRUE(assembled) << assembled.error();
+  engine::App& app = **assembled;
+  for (int frame = 0; frame < 3; ++frame) ASSERT_FALSE(engine::window_frame(app));
+  const auto& window = app.world().resource<engine::PrimaryWindow>();
+  EXPECT_FALSE(window.headless);
+  EXPECT_EQ(window.logical_size, (engine::Vec2{900, 650}));
+  EXPECT_EQ(window.title, "Brymoral");
+}
+
+TEST_F(Assembly, StartUpFailuresComeBackAsTheirTextBeforeConnecting) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> client_ron;
+    std::optional<std::string> server;
+    std::optional<std::string> updates;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"bad port", std::nullopt, "127.0.0.1:99999", std::nullopt,
+       "can't find the server '127.0.0.1:99999': invalid port value"},
+      {"bad updates variable", std::nullopt, "127.0.0.1:7001", "ftp://example.org/",
+       "TALVERI_UPDATES: updates should be a web address"},
+      // The file's own mistake ends start-up even with a good variable.
+      {"bad updates file", "(updates: Some(\"nonsense\"))", "127.0.0.1:7001", "http://127.0.0.1:9/u/",
+       "updates should be a web address"},
+      {"broken file", "(server: ", std::nullopt, std::nullopt, "client.ron has a mistake: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(install_ / "client.ron");
+    if (c.client_ron) write(install_ / "client.ron", *c.client_ron);
+    inputs_.server = c.server;
+    inputs_.updates = c.updates;
+    const auto assembled = client::assembly::assemble(inputs_, Display::Headless);
+    ASSERT_FALSE(assembled);
+    EXPECT_THAT(assembled.error(), HasSubstr(c.text));
+    EXPECT_EQ(client::network::running_threads(), 0u);
+  }
+}
+
+}  // namespace
