@@ -2,8 +2,9 @@
 #
 # One library per folder: every *.cpp of the folder and of its sub-folders goes into the static
 # library <name>_lib, except *_test.cpp (the test program <name>_tests, one CTest test per case),
-# *_bench.cpp (the benchmark program <name>_bench, built but not run by the tests) and the MAIN
-# file of a program (a path below the folder).
+# *_bench.cpp (the benchmark program <name>_bench, built but not run by the tests), *_testing.cpp
+# (test support, compiled once into both programs) and the MAIN file of a program (a path below
+# the folder).
 set(BRYMORAL_WARNINGS -Wall -Wextra -Wpedantic)
 
 function(brymoral_module name)
@@ -12,10 +13,13 @@ function(brymoral_module name)
   set(lib_sources)
   set(test_sources)
   set(bench_sources)
+  set(testing_sources)
   foreach(file IN LISTS sources)
     get_filename_component(base ${file} NAME)
     if(base MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${file})
+    elseif(base MATCHES "_testing\\.cpp$")
+      list(APPEND testing_sources ${file})
     elseif(base MATCHES "_bench\\.cpp$")
       list(APPEND bench_sources ${file})
     elseif(M_MAIN AND file STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/${M_MAIN}")
@@ -37,10 +41,19 @@ function(brymoral_module name)
     set_target_properties(${M_PROGRAM} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   endif()
 
+  set(testing_target)
+  if(testing_sources AND (BRYMORAL_TESTS OR BRYMORAL_BENCHMARKS))
+    set(testing_target ${name}_testing)
+    add_library(${testing_target} OBJECT ${testing_sources})
+    target_compile_options(${testing_target} PRIVATE ${BRYMORAL_WARNINGS})
+    target_link_libraries(${testing_target} PUBLIC ${name}_lib ${M_TEST_DEPS})
+  endif()
+
   if(BRYMORAL_TESTS AND test_sources)
     add_executable(${name}_tests ${test_sources})
     target_compile_options(${name}_tests PRIVATE ${BRYMORAL_WARNINGS})
-    target_link_libraries(${name}_tests PRIVATE ${name}_lib ${M_TEST_DEPS} GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}_tests PRIVATE ${name}_lib ${testing_target} ${M_TEST_DEPS} GTest::gmock
+                          GTest::gtest_main)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES TIMEOUT 300)
@@ -48,6 +61,7 @@ function(brymoral_module name)
 
   if(BRYMORAL_BENCHMARKS AND bench_sources)
     add_executable(${name}_bench ${bench_sources})
-    target_link_libraries(${name}_bench PRIVATE ${name}_lib benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(${name}_bench PRIVATE ${name}_lib ${testing_target} benchmark::benchmark
+                          benchmark::benchmark_main)
   endif()
 endfunction()

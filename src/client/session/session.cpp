@@ -4,6 +4,11 @@
 
 namespace client::session {
 
+Session::Session() = default;
+Session::Session(Session&&) = default;
+Session& Session::operator=(Session&&) = default;
+Session::~Session() = default;
+
 Session Session::connecting(map_cache::MapCache cache, account::Account account,
                             settings::Settings settings) {
   Session s;

@@ -54,6 +54,13 @@ class Session {
  public:
   static constexpr std::size_t kChatLines = 50;
 
+  // Compiled once in session.cpp: the session has many members, and every unit that stores or
+  // moves one would compile these again.
+  Session();
+  Session(Session&&);
+  Session& operator=(Session&&);
+  ~Session();
+
   // Every field empty except the two moved in; the settings are a copy of `settings`.
   static Session connecting(map_cache::MapCache cache, account::Account account,
                             settings::Settings settings);

@@ -55,23 +55,8 @@ struct Harness {
   network::Net& net = offline_net(app);
   std::shared_ptr<Instant> now = std::make_shared<Instant>(Instant{} + std::chrono::hours(1));
 
-  explicit Harness(protocol::Role role = protocol::Role::Player) {
-    account::Account account;
-    account.role = role;
-    Session s = Session::connecting(map_cache::MapCache{}, std::move(account), settings::Settings{});
-    s.clock = [t = now] { return *t; };
-    app.insert_resource(sheets::Sheets{})
-        .insert_resource(editor_plugin::assets::AssetServer{"/assets"})
-        .insert_resource(std::move(s))
-        .insert_resource(editor_plugin::view::ShownMap{})
-        .insert_resource(editor_plugin::draft::Draft{})
-        .insert_resource(editor_plugin::tools::Editor{})
-        .add_message<editor_plugin::tools::SendEdits>()
-        .add_message<editor_plugin::settings::MakeMap>()
-        .add_message<editor_plugin::item_editor::SaveContent>();
-    app.add_systems(engine::Update, receive_network, allow_editor, send_edits,
-                    engine::system(show_doors).after(receive_network));
-  }
+  // The set-up and the frame functions are compiled once, in session_testing.cpp.
+  explicit Harness(protocol::Role role = protocol::Role::Player);
 
   engine::World& world() { return app.world(); }
   Session& session() { return world().resource<Session>(); }
@@ -80,23 +65,13 @@ struct Harness {
   editor_plugin::tools::Editor& editor() { return world().resource<editor_plugin::tools::Editor>(); }
 
   // One frame with these batches arriving before it.
-  void frame(std::vector<std::vector<protocol::ServerMsg>> batches = {}) {
-    for (auto& b : batches) net.deliver({network::NetEvent::Messages{std::move(b)}});
-    app.update();
-  }
-  void batch(std::vector<protocol::ServerMsg> messages) { frame({std::move(messages)}); }
-  void close(std::string reason) { net.deliver({network::NetEvent::Closed{std::move(reason)}}); }
+  void frame(std::vector<std::vector<protocol::ServerMsg>> batches = {});
+  void batch(std::vector<protocol::ServerMsg> messages);
+  void close(std::string reason);
 
   // In the world as player `me` on map 1, standing at (1, 1), everyone spawned.
   void enter(game_core::PlayerId me, std::vector<protocol::PlayerInfo> others = {},
-             std::vector<protocol::MonsterInfo> monsters = {}) {
-    auto package = package_of(1);
-    session().map_cache.remember(package);
-    others.insert(others.begin(), player_at(me, 1, 1));
-    batch({protocol::ServerMsg::EnteredGame{me},
-           protocol::ServerMsg::EnterMap{package.map.id, package.revision(), others, monsters, {}}});
-    net.take_sent();
-  }
+             std::vector<protocol::MonsterInfo> monsters = {});
 
   engine::Entity player(game_core::PlayerId id) { return session().players.at(id); }
   engine::Entity monster(protocol::MonsterId id) { return session().monsters.at(id); }
