@@ -7,6 +7,8 @@ App::App() {
   world_.init_messages<AppExit>();
 }
 
+App::~App() = default;
+
 void App::update() {
   world_.resource_mut<Time>().begin_frame(Time::Clock::now());
   if (!started_) {

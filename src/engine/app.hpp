@@ -44,6 +44,9 @@ class App {
   // An app without plugins: no window, no GPU, no audio. It holds the Time resource and the
   // AppExit messages.
   App();
+  // Out of line: tearing down the world and the schedules is a lot of code for every unit that
+  // holds an App.
+  ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 

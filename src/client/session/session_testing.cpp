@@ -20,6 +20,8 @@ Harness::Harness(protocol::Role role) {
                   engine::system(show_doors).after(receive_network));
 }
 
+Harness::~Harness() = default;
+
 void Harness::frame(std::vector<std::vector<protocol::ServerMsg>> batches) {
   for (auto& b : batches) net.deliver({network::NetEvent::Messages{std::move(b)}});
   app.update();

@@ -55,8 +55,10 @@ struct Harness {
   network::Net& net = offline_net(app);
   std::shared_ptr<Instant> now = std::make_shared<Instant>(Instant{} + std::chrono::hours(1));
 
-  // The set-up and the frame functions are compiled once, in session_testing.cpp.
+  // The set-up, the tear-down (the whole app) and the frame functions are compiled once, in
+  // session_testing.cpp.
   explicit Harness(protocol::Role role = protocol::Role::Player);
+  ~Harness();
 
   engine::World& world() { return app.world(); }
   Session& session() { return world().resource<Session>(); }

@@ -1,0 +1,260 @@
+// The session applying world messages: maps, figures, predictions, combat and ground items.
+#include "client/session/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include "client/world/combat.hpp"
+#include "client/session/session_testing.hpp"
+#include "client/world/spell_animations.hpp"
+
+namespace client::session {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Harness;
+using testing::monster_at;
+using testing::package_of;
+using testing::player_at;
+using M = protocol::ServerMsg;
+using game_core::map::TilePos;
+using game_core::movement::Direction;
+
+TEST(SessionWorld, EnteringTheWorldClearsOnlyItsFields) {
+  Harness h;
+  Session& s = h.session();
+  s.inventory = Inventory{};
+  s.amount_prompt = ui::AmountPrompt{};
+  s.target = protocol::Who::monster(1);
+  s.casting = true;
+  s.cooldowns[1] = {};
+  s.effects.push_back({});
+  s.editor_lists = protocol::EditorLists{};
+  s.quests.push_back({});
+  s.sheet = protocol::CharacterSheet{};
+  h.world().insert_resource(editor_plugin::item_editor::ItemCatalogue{});
+  h.batch({M::EnteredGame{9}});
+  EXPECT_EQ(s.my_id, 9u);
+  EXPECT_FALSE(s.inventory || s.amount_prompt || s.target || s.casting || s.editor_lists);
+  EXPECT_TRUE(s.cooldowns.empty() && s.effects.empty());
+  EXPECT_EQ(s.quests.size(), 1u);
+  EXPECT_TRUE(s.sheet);
+  EXPECT_FALSE(h.world().has_resource<editor_plugin::item_editor::ItemCatalogue>());
+  EXPECT_EQ(s.account.state, account::AccountState::Playing);
+}
+
+TEST(SessionWorld, EnterMapUsesTheCacheOrAsksOnce) {
+  Harness h;
+  auto cached = package_of(1);
+  cached.map.music = "town.ogg";
+  h.session().map_cache.remember(cached);
+  h.batch({M::EnteredGame{1}, M::EnterMap{cached.map.id, cached.revision(), {player_at(1, 1, 1)}, {}, {}}});
+  EXPECT_TRUE(h.net.take_sent().empty());
+  ASSERT_TRUE(h.shown().map);
+  EXPECT_EQ(h.shown().map->id, cached.map.id);
+  EXPECT_EQ(h.session().map_music, "town.ogg");
+
+  auto fresh = package_of(2);
+  h.batch({M::EnterMap{fresh.map.id, 77, {player_at(1, 1, 1)}, {}, {}}});
+  auto sent = h.net.take_sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], protocol::ClientMsg(protocol::ClientMsg::RequestMap{fresh.map.id}));
+  EXPECT_FALSE(h.shown().map);
+  EXPECT_EQ(h.session().current_map, (std::pair{fresh.map.id, std::uint64_t(77)}));
+
+  // A package for another map is only cached; the current one is cached and shown even at
+  // another revision than announced.
+  auto other = package_of(3);
+  h.batch({M::MapPackage{codec::Box<protocol::MapPackage>(other)}});
+  EXPECT_FALSE(h.shown().map);
+  EXPECT_TRUE(h.session().map_cache.get(other.map.id, other.revision()));
+  h.batch({M::MapPackage{codec::Box<protocol::MapPackage>(fresh)}});
+  ASSERT_TRUE(h.shown().map);
+  EXPECT_EQ(h.shown().map->id, fresh.map.id);
+  EXPECT_TRUE(h.session().map_cache.get(fresh.map.id, fresh.revision()));
+  EXPECT_TRUE(h.net.take_sent().empty());
+}
+
+TEST(SessionWorld, TileSheetOutsideTheAssetFolderIsNotDrawn) {
+  struct Case {
+    const char* path;
+    bool drawn;
+  } cases[] = {
+      {"tiles/outside.png", true}, {"a.png", true},     {"../secret.png", false},
+      {"/etc/passwd", false},      {"tiles/../../x", false}, {"tiles//x.png", false},
+      {"./x.png", false},          {"", false},         {"c:\\x.png", false},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    auto package = package_of(1);
+    package.sheet.path = c.path;
+    h.session().map_cache.remember(package);
+    h.batch({M::EnterMap{package.map.id, package.revision(), {}, {}, {}}});
+    ASSERT_TRUE(h.shown().map) << c.path;
+    EXPECT_EQ(h.shown().image.has_value(), c.drawn) << c.path;
+    if (c.drawn) {
+      EXPECT_EQ(*h.shown().image, std::filesystem::path("/assets") / c.path);
+    }
+  }
+}
+
+TEST(SessionWorld, CrossingAnEdgeWalksMeInFromOutside) {
+  Harness h;
+  h.enter(1);
+  h.session().edge_crossing = {Direction::Right, true};
+  auto package = package_of(1);
+  h.batch({M::EnterMap{package.map.id, package.revision(), {player_at(1, 0, 2), player_at(2, 3, 3)}, {}, {}}});
+  auto& me = h.character(h.player(1));
+  EXPECT_FLOAT_EQ(me.from[0], me.to[0] - 32.0f);
+  EXPECT_FLOAT_EQ(me.from[1], me.to[1]);
+  EXPECT_EQ(me.progress, 0.0f);
+  EXPECT_EQ(me.speed, 6.0f);
+  EXPECT_FALSE(h.session().edge_crossing);
+  EXPECT_EQ(h.character(h.player(2)).progress, 1.0f);
+  // A warp afterwards (once the walk-in has ended) stands me on my tile.
+  h.character(h.player(1)).progress = 1.0f;
+  h.batch({M::EnterMap{package.map.id, package.revision(), {player_at(1, 2, 2)}, {}, {}}});
+  EXPECT_EQ(h.character(h.player(1)).progress, 1.0f);
+}
+
+TEST(SessionWorld, PredictionsConfirmOrCorrect) {
+  Harness h;
+  h.enter(1);
+  Session& s = h.session();
+  auto& me = h.character(h.player(1));
+  me.step_to(2, 1, false);
+  s.predicted_steps = {{2, 1}, {3, 1}};
+  me.facing = Direction::Right;
+  h.batch({M::PlayerMoved{1, {2, 1}, Direction::Up, false}});
+  EXPECT_EQ(s.predicted_steps, (std::deque<TilePos>{{3, 1}}));
+  EXPECT_EQ(h.character(h.player(1)).facing, Direction::Right);  // untouched by a confirmation
+  EXPECT_EQ(h.character(h.player(1)).progress, 0.0f);            // still walking
+
+  h.character(h.player(1)).step_to(3, 1, false);
+  h.character(h.player(1)).progress = 1.0f;
+  h.batch({M::PlayerMoved{1, {1, 3}, Direction::Left, false}});
+  auto& c = h.character(h.player(1));
+  EXPECT_TRUE(s.predicted_steps.empty());
+  EXPECT_EQ((TilePos{c.x, c.y}), (TilePos{1, 3}));
+  EXPECT_EQ(c.progress, 1.0f);
+  EXPECT_EQ(c.from, c.to);
+  EXPECT_EQ(c.facing, Direction::Left);
+
+  // Nothing predicted, same tile: a turn.
+  h.batch({M::PlayerMoved{1, {1, 3}, Direction::Up, false}});
+  EXPECT_EQ(h.character(h.player(1)).facing, Direction::Up);
+  EXPECT_EQ(h.character(h.player(1)).y, 3);
+}
+
+TEST(SessionWorld, FigureMessagesTable) {
+  Harness h;
+  h.enter(1, {player_at(2, 3, 3)}, {monster_at(2, 2, 2)});
+  Session& s = h.session();
+  s.sheet = protocol::CharacterSheet{};
+  h.batch({
+      M::HealthChanged{protocol::Who::monster(2), {5, 9}},
+      M::MonsterMoved{2, {2, 3}, Direction::Left},
+      M::LookChanged{2, 44},
+      M::Hit{protocol::Who::player(1), protocol::HitOutcome::Damage{3, false}, protocol::Health{7, 10}},
+      M::VitalChanged{protocol::Who::player(1), game_core::effect::Vital::MP, -2,
+                      protocol::EffectKind::Harm, protocol::Health{1, 4}},
+      M::KillerChanged{2, true},
+      M::StatusesChanged{protocol::Who::monster(2), {}},
+      M::TargetChanged{protocol::Who::player(2)},
+      M::Swing{protocol::Who::monster(2)},
+      M::HealthChanged{protocol::Who::monster(99), {1, 1}},  // unknown: nothing
+  });
+  auto& monster = h.character(h.monster(2));
+  EXPECT_EQ(monster.health, (protocol::Health{5, 9}));
+  EXPECT_EQ(monster.y, 3);
+  EXPECT_EQ(monster.facing, Direction::Left);
+  EXPECT_EQ(monster.speed, 4.0f);
+  EXPECT_FLOAT_EQ(monster.lunge, 0.2f);
+  EXPECT_EQ(h.character(h.player(2)).look, 44);
+  EXPECT_EQ(h.character(h.player(1)).health, (protocol::Health{7, 10}));
+  EXPECT_EQ(s.sheet->hp, 7u);
+  EXPECT_EQ(s.sheet->max_hp, 10u);
+  EXPECT_EQ(s.sheet->mp, 1u);
+  EXPECT_EQ(s.sheet->max_mp, 4u);
+  EXPECT_EQ(h.world().get<characters::Killer>(h.player(2))->killer, true);
+  EXPECT_TRUE(h.world().has<characters::Statuses>(h.monster(2)));
+  EXPECT_EQ(s.target, protocol::Who::player(2));
+  EXPECT_EQ(s.sounds, std::vector<audio::Sound>{audio::Sound::Hit});
+  EXPECT_EQ(h.count<combat::FloatingText>(), 2u);
+
+  // Leaving: the target clears only for the same kind of figure.
+  h.batch({M::MonsterGone{2}});
+  EXPECT_EQ(s.target, protocol::Who::player(2));
+  h.batch({M::PlayerLeft{2}});
+  EXPECT_FALSE(s.target);
+  EXPECT_FALSE(s.players.contains(2));
+  EXPECT_EQ(h.count<characters::Character>(), 1u);
+}
+
+TEST(SessionWorld, HitSoundsFollowMySwingPerBatch) {
+  Harness h;
+  h.enter(1, {player_at(2, 3, 3), player_at(3, 2, 3)});
+  Session& s = h.session();
+  auto hit = [](game_core::PlayerId id) {
+    return M::Hit{protocol::Who::player(id), protocol::HitOutcome::Dodge{}, std::nullopt};
+  };
+  h.batch({M::Swing{protocol::Who::player(1)}, hit(2), hit(3)});
+  EXPECT_EQ(s.sounds, std::vector<audio::Sound>{audio::Sound::Miss});
+  s.sounds.clear();
+  s.target = protocol::Who::player(3);
+  h.batch({hit(2), hit(3)});
+  EXPECT_EQ(s.sounds, std::vector<audio::Sound>{audio::Sound::Miss});
+}
+
+TEST(SessionWorld, FigureSpawnedInTheSameBatchGetsNoTextsButKeepsItsCastTimer) {
+  Harness h;
+  h.enter(1);
+  h.batch({M::PlayerAppeared{player_at(5, 2, 2)},
+           M::LevelUp{5},
+           M::PlayAnimation{protocol::Who::player(5), game_core::spell::SpellAnimation{}},
+           M::CastStarted{protocol::Who::player(5), "Fire", 1500}});
+  EXPECT_EQ(h.count<combat::FloatingText>(), 0u);
+  EXPECT_EQ(h.count<spell_animations::Playing>(), 0u);
+  const auto* timer = h.world().get<combat::CastTimer>(h.player(5));
+  ASSERT_TRUE(timer);
+  EXPECT_EQ(timer->start, *h.now);
+  EXPECT_EQ(timer->duration, 1500ms);
+
+  // A frame later the figure is readable.
+  h.batch({M::LevelUp{5}, M::PlayAnimation{protocol::Who::player(5), game_core::spell::SpellAnimation{}},
+           M::CastStarted{protocol::Who::player(1), "Heal", 10}});
+  EXPECT_EQ(h.count<combat::FloatingText>(), 2u);  // level up and my cast text
+  EXPECT_EQ(h.count<spell_animations::Playing>(), 1u);
+  EXPECT_TRUE(h.session().casting);
+  EXPECT_EQ(h.session().sounds, std::vector<audio::Sound>{audio::Sound::Cast});
+  h.batch({M::CastEnded{protocol::Who::player(1)}});
+  EXPECT_FALSE(h.session().casting);
+  EXPECT_FALSE(h.world().has<combat::CastTimer>(h.player(1)));
+}
+
+TEST(SessionWorld, GroundItemsAndDoors) {
+  Harness h;
+  h.enter(1);
+  Session& s = h.session();
+  protocol::GroundItemInfo under{10, {1, 1}, {}}, away{11, {3, 3}, {}};
+  h.batch({M::GroundItemAppeared{under}, M::GroundItemAppeared{away}, M::DoorOpened{{2, 2}}});
+  EXPECT_EQ(s.ground_items.size(), 2u);
+  EXPECT_EQ(s.sounds, std::vector<audio::Sound>{audio::Sound::Door});
+  s.sounds.clear();
+  h.batch({M::GroundItemGone{11}, M::GroundItemGone{10}, M::GroundItemGone{12}, M::DoorOpened{{2, 2}}});
+  EXPECT_TRUE(s.ground_items.empty());
+  EXPECT_EQ(s.sounds, std::vector<audio::Sound>{audio::Sound::PickUp});  // only under me; door known
+  s.sounds.clear();
+
+  auto package = package_of(1);
+  h.batch({M::EnterMap{package.map.id, package.revision(), {player_at(1, 1, 1)}, {}, {}},
+           M::DoorOpened{{3, 0}}});
+  EXPECT_TRUE(s.sounds.empty());  // muted right after entering
+  EXPECT_EQ(s.open_doors, (std::vector<TilePos>{{3, 0}}));
+  EXPECT_EQ(h.shown().open_doors, s.open_doors);
+  h.batch({M::DoorClosed{{3, 0}}, M::MonsterSays{7, "Grr"}});
+  EXPECT_TRUE(s.open_doors.empty());
+  EXPECT_EQ(s.bubbles.size(), 1u);
+}
+
+}  // namespace
+}  // namespace client::session
