@@ -115,10 +115,10 @@ struct Area {
 
 // Server messages by area: account and character (0–14); shops, trade, guild, party and doors
 // (15–29); the map and figures (30–39); ground items, combat, chat and map edits (40–50);
-// editor and staff lists, looks, rankings and progress (51–61); content, records, quests, talk
-// and signs (62–71).
+// editor and staff lists, looks, rankings and progress (51–61); content and records (62–65);
+// quests, talk, signs and durability (66–71).
 extern const Area<ServerMsg::Value> server_character, server_dealing, server_map, server_combat,
-    server_staff, server_content;
+    server_staff, server_content, server_quests;
 
 // Client messages by area: playing (0–43), and editing, content, repairs and quests (44–54).
 extern const Area<ClientMsg::Value> client_play, client_edit;

@@ -1,7 +1,8 @@
 #pragma once
-// The handlers of every server message, for the two units that define them: session_apply.cpp
-// (account, the world, figures and combat) and session_apply_windows.cpp (my character, items,
-// social windows, staff lists, maps, the editor and content). Only those units include it.
+// The handlers of every server message, for the units that define them: session_apply.cpp (the
+// account, entering the world and the map), session_apply_figures.cpp (figures, ground items and
+// combat) and session_apply_windows.cpp (my character, items, social windows, staff lists, maps,
+// the editor and content). Only those units include it.
 
 #include <optional>
 

@@ -9,7 +9,6 @@
 namespace client::session::applying {
 
 // My character, items, social windows and staff lists.
-
 void Applier::operator()(M::CharacterSheet& m) {
   if (s.sheet && s.sheet->level < m.sheet.level) s.sounds.push_back(audio::Sound::LevelUp);
   if (s.my_id) {
@@ -122,7 +121,6 @@ void Applier::operator()(M::Durability& m) {
 }
 
 // Maps, the editor and content.
-
 void Applier::operator()(M::MapGroups& m) {
   s.map_groups = std::move(m.groups);
   give_editor_lists(commands, s);
