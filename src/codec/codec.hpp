@@ -282,6 +282,14 @@ void write_tuple(Writer& w, const Tuple& t, std::index_sequence<I...>) {
 }
 }  // namespace detail
 
+// A signed integer as the unsigned one its varint carries: 0, -1, 1, -2 … become 0, 1, 2, 3 ….
+template <class T>
+std::make_unsigned_t<T> zigzag(T value) {
+  using U = std::make_unsigned_t<T>;
+  constexpr int bits = static_cast<int>(sizeof(T) * 8);
+  return static_cast<U>((static_cast<U>(value) << 1) ^ static_cast<U>(value >> (bits - 1)));
+}
+
 template <class T>
 void write(Writer& w, const T& value) {
   if constexpr (HasCustomCodec<T>) {
@@ -295,10 +303,7 @@ void write(Writer& w, const T& value) {
     w.varint(value);
   } else if constexpr (std::is_signed_v<T> && std::is_integral_v<T>) {
     static_assert(sizeof(T) >= 2 && sizeof(T) <= 8, "i8 does not occur in this encoding");
-    using U = std::make_unsigned_t<T>;
-    constexpr int bits = static_cast<int>(sizeof(T) * 8);
-    U zig = static_cast<U>((static_cast<U>(value) << 1) ^ static_cast<U>(value >> (bits - 1)));
-    w.varint(zig);
+    w.varint(zigzag(value));
   } else if constexpr (CodecEnum<T>) {
     w.varint(static_cast<std::uint32_t>(value));
   } else if constexpr (std::is_same_v<T, std::string>) {
@@ -389,9 +394,7 @@ std::size_t encoded_size(const T& value) {
   } else if constexpr (std::is_unsigned_v<T> && std::is_integral_v<T>) {
     return varint_size(value);
   } else if constexpr (std::is_signed_v<T> && std::is_integral_v<T>) {
-    using U = std::make_unsigned_t<T>;
-    constexpr int bits = static_cast<int>(sizeof(T) * 8);
-    return varint_size(static_cast<U>((static_cast<U>(value) << 1) ^ static_cast<U>(value >> (bits - 1))));
+    return varint_size(zigzag(value));
   } else if constexpr (CodecEnum<T>) {
     return varint_size(static_cast<std::uint32_t>(value));
   } else if constexpr (std::is_same_v<T, std::string>) {

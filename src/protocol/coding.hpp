@@ -104,14 +104,14 @@ struct Area {
 
 // Defines one area's operations, `const Area<V> name`, for the variants [From, To); the _SIZED
 // form also counts lengths.
-#define PROTOCOL_CODING_AREA(V, name, From, To)                                                  \
+#define PROTOCOL_CODING_AREA_WITH(V, name, From, To, size)                                       \
   const Area<V> name{To, Range<V, From, To>::write, Range<V, From, To>::read,                   \
                      Range<V, From, To>::copy, Range<V, From, To>::move,                        \
-                     Range<V, From, To>::equal};
-#define PROTOCOL_CODING_AREA_SIZED(V, name, From, To)                                            \
-  const Area<V> name{To, Range<V, From, To>::write, Range<V, From, To>::read,                   \
-                     Range<V, From, To>::copy, Range<V, From, To>::move,                        \
-                     Range<V, From, To>::equal, Range<V, From, To>::size};
+                     Range<V, From, To>::equal, size};
+#define PROTOCOL_CODING_AREA(V, name, From, To) \
+  PROTOCOL_CODING_AREA_WITH(V, name, From, To, nullptr)
+#define PROTOCOL_CODING_AREA_SIZED(V, name, From, To) \
+  PROTOCOL_CODING_AREA_WITH(V, name, From, To, (Range<V, From, To>::size))
 
 // Server messages by area: account and character (0–14); shops, trade, guild, party and doors
 // (15–29); the map and figures (30–39); ground items, combat, chat and map edits (40–50);
