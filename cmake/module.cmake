@@ -39,6 +39,7 @@ function(brymoral_module name)
     target_compile_options(${M_PROGRAM} PRIVATE ${BRYMORAL_WARNINGS})
     target_link_libraries(${M_PROGRAM} PRIVATE ${name}_lib)
     set_target_properties(${M_PROGRAM} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+    add_dependencies(${M_PROGRAM} placeholder_assets)
   endif()
 
   set(testing_target)
@@ -54,6 +55,7 @@ function(brymoral_module name)
     target_compile_options(${name}_tests PRIVATE ${BRYMORAL_WARNINGS})
     target_link_libraries(${name}_tests PRIVATE ${name}_lib ${testing_target} ${M_TEST_DEPS} GTest::gmock
                           GTest::gtest_main)
+    add_dependencies(${name}_tests placeholder_assets)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES TIMEOUT 300)

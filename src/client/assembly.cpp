@@ -153,8 +153,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   app->insert_resource(std::move(saved_layout));
   app->insert_resource(std::move(updater));
   // The editor's state and messages, until the editor plugin adds them itself.
-  app->insert_resource(sheets::Sheets{})
-      .insert_resource(editor_plugin::assets::AssetServer{*resources / "assets"})
+  app->insert_resource(editor_plugin::assets::AssetServer{*resources / "assets"})
       .insert_resource(editor_plugin::view::ShownMap{})
       .insert_resource(editor_plugin::draft::Draft{})
       .insert_resource(editor_plugin::tools::Editor{})
@@ -162,7 +161,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
       .add_message<editor_plugin::settings::MakeMap>()
       .add_message<editor_plugin::item_editor::SaveContent>();
 
-  app->add_systems(engine::Startup, gui_carrier, session::log_saved_login);
+  app->add_systems(engine::Startup, sheets::setup, gui_carrier, session::log_saved_login);
   app->add_systems(engine::Update, session::receive_network);
   app->add_systems(engine::Update, session::send_edits, session::allow_editor,
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);

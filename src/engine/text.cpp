@@ -45,7 +45,12 @@ std::u32string decode_utf8(std::string_view text) {
   return out;
 }
 
-std::filesystem::path default_font_path() {
+std::filesystem::path default_font_path(const std::filesystem::path& asset_folder) {
+  if (!asset_folder.empty()) {
+    std::error_code ec;
+    auto bundled = asset_folder / "fonts" / "DejaVuSans.ttf";
+    if (std::filesystem::is_regular_file(bundled, ec)) return bundled;
+  }
 #if defined(__APPLE__)
   return "/Library/Fonts/DejaVuSans.ttf";
 #else
@@ -111,8 +116,9 @@ codec::Result<std::shared_ptr<Font>, std::string> Font::load(const std::filesyst
   return font;
 }
 
-codec::Result<std::shared_ptr<Font>, std::string> Font::load_default() {
-  return load(default_font_path());
+codec::Result<std::shared_ptr<Font>, std::string> Font::load_default(
+    const std::filesystem::path& asset_folder) {
+  return load(default_font_path(asset_folder));
 }
 
 Font::~Font() = default;

@@ -72,8 +72,9 @@ class GlyphAtlas {
 class Font {
  public:
   static codec::Result<std::shared_ptr<Font>, std::string> load(const std::filesystem::path& path);
-  // The engine's default font, DejaVu Sans.
-  static codec::Result<std::shared_ptr<Font>, std::string> load_default();
+  // The engine's default font, DejaVu Sans, from `default_font_path(asset_folder)`.
+  static codec::Result<std::shared_ptr<Font>, std::string> load_default(
+      const std::filesystem::path& asset_folder = {});
   ~Font();
 
   // The glyph for a character, 0 when the font has none.
@@ -94,8 +95,9 @@ class Font {
   int ascent_ = 0, descent_ = 0, line_gap_ = 0;
 };
 
-// Where the default font (DejaVu Sans) lies on this platform.
-std::filesystem::path default_font_path();
+// Where the default font (DejaVu Sans) lies: `fonts/DejaVuSans.ttf` in the asset folder when
+// it holds that file, else the system's copy on this platform.
+std::filesystem::path default_font_path(const std::filesystem::path& asset_folder = {});
 
 // Decodes UTF-8; malformed bytes become U+FFFD.
 std::u32string decode_utf8(std::string_view text);

@@ -1,6 +1,9 @@
 #include "engine/text.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace engine {
 namespace {
@@ -19,6 +22,21 @@ class Text : public ::testing::Test {
   std::shared_ptr<Font> font;
   GlyphAtlas atlas;
 };
+
+TEST(DefaultFont, ComesFromTheAssetFolderWhenItHoldsIt) {
+  namespace fs = std::filesystem;
+  const fs::path system = default_font_path();
+  const fs::path folder = fs::temp_directory_path() / ("font_test_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "fonts");
+  EXPECT_EQ(default_font_path(folder), system);  // fonts/ without the face
+  fs::copy_file(system, folder / "fonts" / "DejaVuSans.ttf");
+  EXPECT_EQ(default_font_path(folder), folder / "fonts" / "DejaVuSans.ttf");
+  EXPECT_TRUE(Font::load_default(folder));
+  fs::remove_all(folder);
+  EXPECT_EQ(default_font_path(folder), system);
+  EXPECT_EQ(default_font_path({}), system);
+}
 
 TEST_F(Text, TheGameTextsCharactersHaveGlyphs) {
   for (char32_t c : std::u32string(U"…·×–Aä"))

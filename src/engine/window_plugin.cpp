@@ -163,7 +163,7 @@ void DefaultPlugins::build(App& app) {
   world.init_resource<Gizmos>();
   world.init_resource<Screenshots>();
   TextSystem texts;
-  if (auto font = Font::load_default())
+  if (auto font = Font::load_default(asset_folder))
     texts.font = *font;
   else
     spdlog::warn("no text can be drawn: {}", font.error());
