@@ -1,5 +1,7 @@
 #include "engine/scene.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -117,11 +119,23 @@ void add_sprite(World& world, const Sprite& sprite, const GlobalTransform& at, s
   Vec2 size{1, 1};
   if (image) size = {float(image->width), float(image->height)};
   if (image && sprite.atlas) {
-    const auto* layouts = world.get_resource<AtlasLayouts>();
+    auto* layouts = world.get_resource<AtlasLayouts>();
     const AtlasLayout* layout = layouts ? layouts->get(sprite.atlas->layout) : nullptr;
-    if (!layout || layout->columns == 0 || sprite.atlas->index >= layout->len()) return;
-    float col = float(sprite.atlas->index % layout->columns);
-    float row = float(sprite.atlas->index / layout->columns);
+    if (!layout || layout->columns == 0) return;
+    // A cell beyond the grid, or beyond a picture smaller than its grid, draws nothing.
+    const std::uint32_t index = sprite.atlas->index;
+    const std::uint64_t column = index % layout->columns, line = index / layout->columns;
+    if (line >= layout->rows || float(column + 1) * layout->cell.x > float(image->width) ||
+        float(line + 1) * layout->cell.y > float(image->height)) {
+      if (layouts->first_miss(sprite.atlas->layout))
+        spdlog::warn("sprite cell {} lies outside its sheet ({} x {} cells of {} x {} px over a {} x {} px picture); "
+                     "such cells draw nothing",
+                     index, layout->columns, layout->rows, layout->cell.x, layout->cell.y, image->width,
+                     image->height);
+      return;
+    }
+    float col = float(column);
+    float row = float(line);
     u0 = col * layout->cell.x / float(image->width);
     u1 = (col + 1) * layout->cell.x / float(image->width);
     v0 = row * layout->cell.y / float(image->height);

@@ -1,8 +1,11 @@
 #include "engine/scene.hpp"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "engine/gizmos.hpp"
 #include "engine/sprite.hpp"
@@ -125,6 +128,37 @@ TEST_F(Scene, UnloadedPicturesOutOfRangeCellsAndOtherLayersDrawNothing) {
   gui.layers = RenderLayers::layer(31);
   Entity gui_cam = camera(gui);
   EXPECT_EQ(quads(gui_cam).size(), 1u);
+}
+
+// Cells beyond the grid, and cells of a grid larger than its picture, draw nothing and warn
+// once per layout however many sprites and frames show them.
+TEST_F(Scene, CellsOutsideTheSheetWarnOncePerLayout) {
+  std::ostringstream log;
+  auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", std::make_shared<spdlog::sinks::ostream_sink_mt>(log)));
+  auto& layouts = world().resource_mut<AtlasLayouts>();
+  AtlasLayoutHandle grid = layouts.add(AtlasLayout::grid({16, 16}, 4, 2));
+  AtlasLayoutHandle tall = layouts.add(AtlasLayout::grid({16, 16}, 4, 3));  // over a 2-row picture
+  ImageHandle image = world().resource_mut<Assets>().add_image({64, 32, std::vector<std::uint8_t>(64 * 32 * 4)});
+  Entity cam = camera();
+  world().spawn(Sprite::from_atlas(image, grid, 7), Transform{});      // the last cell: drawn
+  world().spawn(Sprite::from_atlas(image, grid, 8), Transform{});      // one past the grid
+  world().spawn(Sprite::from_atlas(image, grid, UINT32_MAX), Transform{});
+  world().spawn(Sprite::from_atlas(image, tall, 7), Transform{});      // inside the picture: drawn
+  world().spawn(Sprite::from_atlas(image, tall, 8), Transform{});      // in the grid, below the picture
+  EXPECT_EQ(quads(cam).size(), 2u);
+  EXPECT_EQ(quads(cam).size(), 2u);
+  spdlog::set_default_logger(previous);
+
+  std::string text = log.str();
+  auto count = [&](std::string_view what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("lies outside its sheet"), 2u) << text;
+  EXPECT_EQ(count("sprite cell 8 lies outside its sheet (4 x 2 cells"), 1u) << text;
+  EXPECT_EQ(count("sprite cell 8 lies outside its sheet (4 x 3 cells"), 1u) << text;
 }
 
 TEST_F(Scene, QuadsSortByDepthKeepingOrderForEqualDepth) {

@@ -32,12 +32,21 @@ class AtlasLayouts {
  public:
   AtlasLayoutHandle add(AtlasLayout layout) {
     layouts_.push_back(layout);
+    warned_.push_back(false);
     return {std::uint32_t(layouts_.size() - 1)};
   }
   const AtlasLayout* get(AtlasLayoutHandle h) const { return h.id < layouts_.size() ? &layouts_[h.id] : nullptr; }
+  // True only the first time it is asked for a layout, so that cells outside a layout or its
+  // picture are one warning per layout, however often they are drawn.
+  bool first_miss(AtlasLayoutHandle h) {
+    if (h.id >= warned_.size() || warned_[h.id]) return false;
+    warned_[h.id] = true;
+    return true;
+  }
 
  private:
   std::vector<AtlasLayout> layouts_;
+  std::vector<bool> warned_;
 };
 
 struct TextureAtlas {
