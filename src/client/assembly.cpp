@@ -18,6 +18,9 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
+#include "client/world/characters.hpp"
+#include "client/world/combat.hpp"
+#include "client/world/ground.hpp"
 #include "client/world/sheets.hpp"
 #include "editor_plugin/assets.hpp"
 #include "editor_plugin/draft.hpp"
@@ -65,6 +68,17 @@ std::optional<std::string> variable(const char* name) {
 void gui_carrier(engine::Commands commands) { commands.spawn(engine::gui::PrimaryGuiContext{}); }
 
 }  // namespace
+
+void add_world_systems(engine::App& app) {
+  auto in_world = [] {
+    return engine::condition(session::playing) && !engine::condition(engine::gui::wants_keyboard_input);
+  };
+  app.add_systems(engine::Update,
+                  engine::chain(session::receive_network, engine::system(characters::move_input).run_if(in_world()),
+                                engine::system(combat::attack_input).run_if(in_world()),
+                                engine::system(ground::interact_input).run_if(in_world()), characters::animate));
+  app.add_systems(engine::Update, engine::system(characters::show_frames).after(characters::animate));
+}
 
 Inputs read_inputs(int argc, char** argv) {
   Inputs inputs;
@@ -162,7 +176,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
       .add_message<editor_plugin::item_editor::SaveContent>();
 
   app->add_systems(engine::Startup, sheets::setup, gui_carrier, session::log_saved_login);
-  app->add_systems(engine::Update, session::receive_network);
+  add_world_systems(*app);
   app->add_systems(engine::Update, session::send_edits, session::allow_editor,
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);
   app->add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));

@@ -45,6 +45,11 @@ enum class Display : std::uint8_t {
   Headless,  // no window or GPU: a test's deliberate choice
 };
 
+// The per-frame chain of the world: the network batch, then (only while playing and while the
+// GUI leaves the keyboard alone) walking, attacking and the interaction keys, then the figures'
+// animation; the figures' frames after it. Part of `assemble`; tests add it to their own app.
+void add_world_systems(engine::App& app);
+
 // The assembled application, or the text of the start-up failure.
 codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& inputs, Display display);
 

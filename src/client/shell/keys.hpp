@@ -28,6 +28,19 @@ struct Key {
   bool has_code(SDL_Scancode code) const {
     return code != SDL_SCANCODE_UNKNOWN && (codes[0] == code || codes[1] == code);
   }
+  // Whether any of its codes is held, or went down this frame.
+  bool held_in(const engine::Keyboard& keyboard) const {
+    return any_code([&](engine::Key k) { return keyboard.held(k); });
+  }
+  bool pressed_in(const engine::Keyboard& keyboard) const {
+    return any_code([&](engine::Key k) { return keyboard.just_pressed(k); });
+  }
+  template <class F>
+  bool any_code(F&& test) const {
+    for (SDL_Scancode code : codes)
+      if (code != SDL_SCANCODE_UNKNOWN && test(static_cast<engine::Key>(code))) return true;
+    return false;
+  }
   bool operator==(const Key&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// Player and monster figures: the figure component the session moves and the view draws.
+// Player and monster figures: the figure component the session moves and the view draws, its
+// animation, and walking my own figure with the movement keys.
 
 #include <array>
 #include <cstdint>
@@ -9,11 +10,27 @@
 
 #include "client/world/sheets.hpp"
 #include "engine/commands.hpp"
+#include "engine/input.hpp"
+#include "engine/query.hpp"
+#include "engine/sprite.hpp"
+#include "engine/system.hpp"
+#include "engine/time.hpp"
+#include "engine/transform.hpp"
 #include "game_core/movement.hpp"
 #include "game_core/spell.hpp"
 #include "protocol/role.hpp"
 #include "protocol/who.hpp"
 #include "protocol/world.hpp"
+
+namespace client::network {
+class Net;
+}
+namespace client::session {
+class Session;
+}
+namespace editor_plugin::view {
+struct ShownMap;
+}
 
 namespace client::characters {
 
@@ -38,7 +55,10 @@ struct Character {
   Vec2 position() const;
 };
 
+// My own figure.
 struct Me {};
+// A figure drawn from the large-monster sheet; its cells follow the same rule.
+struct Large {};
 struct Killer {
   bool killer = false;
 };
@@ -58,6 +78,26 @@ struct MonsterName {
   std::string name;
   bool large = false;
 };
+
+// The sheet cell a figure shows: look × 12 + facing × 3 + frame, where the frame is 2 while
+// lunging, else 1 in the first half of a step, else 0. Computed in 32 bits, so any look gives
+// its own cell (one beyond the sheet draws nothing).
+std::uint32_t frame_cell(const Character& c);
+
+// Advances every figure's step and lunge and places it: deeper (drawn later) further down the
+// shown map.
+void animate(engine::Res<engine::Time> time, engine::Res<editor_plugin::view::ShownMap> shown,
+             engine::Query<Character, engine::Transform> figures);
+// Writes every figure's atlas cell.
+void show_frames(engine::Query<const Character, engine::Sprite> figures);
+
+// Walks, turns or sends my figure over the map edge for a held movement key (W A S D or the
+// arrows, either Shift to run), predicting the step at once.
+void move_input(engine::Res<engine::Keyboard> keyboard, engine::Res<network::Net> net,
+                engine::Res<editor_plugin::view::ShownMap> shown,
+                engine::ResMut<session::Session> session,
+                engine::Query<Character, engine::With<Me>> mine,
+                engine::Query<const Character, engine::Without<Me>> others);
 
 // A player standing on its tile.
 engine::Entity spawn(engine::Commands& commands, const sheets::Sheets& sheets,

@@ -2,7 +2,24 @@
 
 #include <fmt/format.h>
 
+#include "client/session/network.hpp"
+#include "protocol/client_msg.hpp"
+
 namespace client::combat {
+
+void attack_input(engine::Res<engine::Keyboard> keyboard, engine::Res<keys::KeyBindings> bindings,
+                  engine::Res<engine::Time> time, engine::Res<network::Net> net,
+                  engine::Query<const characters::Character, engine::With<characters::Me>> mine,
+                  engine::Local<std::optional<float>> last) {
+  if (bindings->waiting_for || !bindings->key(keys::Action::Attack).held_in(*keyboard)) return;
+  const characters::Character* me = mine.single();
+  if (!me || me->progress < 1.0f) return;
+  // The frame clock in 32 bits, compared with a 32-bit limit, so the rate is exactly 1.05 s.
+  const float now = static_cast<float>(time->elapsed());
+  if (*last && now - **last < 1.05f) return;
+  *last = now;
+  net->send(protocol::ClientMsg{protocol::ClientMsg::Attack{}});
+}
 
 namespace {
 constexpr float kAbove = 24.0f;
