@@ -26,22 +26,28 @@ bool Draft::push(const game_core::map::Map& map, game_core::map_edit::MapEdit ed
   return true;
 }
 
+namespace {
+
+// Moves the last group of one stack to the end of the other; false when there is none.
+bool move_last(std::vector<Edits>& from, std::vector<Edits>& to) {
+  if (from.empty()) return false;
+  to.push_back(std::move(from.back()));
+  from.pop_back();
+  return true;
+}
+
+}  // namespace
+
 bool Draft::undo() {
   if (in_flight) return false;
   refusal.reset();
-  if (steps.empty()) return false;
-  undone.push_back(std::move(steps.back()));
-  steps.pop_back();
-  return true;
+  return move_last(steps, undone);
 }
 
 bool Draft::redo() {
   if (in_flight) return false;
   refusal.reset();
-  if (undone.empty()) return false;
-  steps.push_back(std::move(undone.back()));
-  undone.pop_back();
-  return true;
+  return move_last(undone, steps);
 }
 
 std::optional<Edits> Draft::send() {

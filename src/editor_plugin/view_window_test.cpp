@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "editor_plugin/tools.hpp"
 #include "editor_plugin/view.hpp"
 #include "engine/capture.hpp"
+#include "engine/capture_testing.hpp"
 #include "engine/sprite.hpp"
 #include "engine/tilemap.hpp"
 #include "engine/transform.hpp"
@@ -22,36 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using game_core::attribute::AttributeKind;
 
-struct Rgb {
-  int r, g, b;
-};
+using engine::testing::IsColour;
+using engine::testing::load_png;
+using engine::testing::Rgb;
 
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  Rgb at(int x, int y) const {
-    const std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-  }
-  // The colour in the middle of map tile (x, y), seen at the window's top left.
+// A captured picture; the colour in the middle of map tile (x, y), seen at the view's top left.
+struct Shot : engine::testing::Picture {
   Rgb tile(int x, int y) const { return at(32 * x + 16, 32 * y + 16); }
 };
-
-Shot load_png(const fs::path& path) {
-  Shot pic;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.string().c_str(), &pic.width, &pic.height, &channels, 4);
-  if (data) {
-    pic.rgba.assign(data, data + std::size_t(pic.width) * std::size_t(pic.height) * 4);
-    stbi_image_free(data);
-  }
-  return pic;
-}
-
-MATCHER_P3(IsColour, r, g, b, "") {
-  *result_listener << "is (" << arg.r << ", " << arg.g << ", " << arg.b << ")";
-  return std::abs(arg.r - r) <= 3 && std::abs(arg.g - g) <= 3 && std::abs(arg.b - b) <= 3;
-}
 
 // Cells of 16 pixels, 4 × 2: red, green, blue, yellow, cyan, magenta, white, black.
 void write_sheet(const fs::path& file) {
@@ -130,8 +108,8 @@ TEST(ShownMapWindow, LayersDoorsHiddenLayersAndSecondFramesCaptured) {
                   });
   EXPECT_EQ(app.run().code, 0);
   ASSERT_TRUE(w.resource<engine::Screenshots>().errors.empty());
-  const Shot a = load_png(first);
-  const Shot b = load_png(second);
+  const Shot a{load_png(first)};
+  const Shot b{load_png(second)};
   fs::remove_all(folder);
   ASSERT_EQ(a.width, 640);
   ASSERT_EQ(b.width, 640);
