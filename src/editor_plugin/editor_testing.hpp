@@ -1,18 +1,19 @@
 #pragma once
 // Test support for the editor: a world whose commands apply after each step, small maps, the
-// pictures the drawn tiles show, and a count of the warnings logged.
+// pictures the drawn tiles show, an app with the editor plugin, and a count of the warnings
+// logged.
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
-#include <spdlog/spdlog.h>
 
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 
+#include "editor_plugin/draft.hpp"
+#include "editor_plugin/tools.hpp"
 #include "editor_plugin/view.hpp"
+#include "engine/app.hpp"
 #include "engine/assets.hpp"
 #include "engine/commands.hpp"
 #include "engine/tilemap.hpp"
@@ -83,30 +84,51 @@ inline view::Picture drawn_picture(const engine::World& world, const view::Shown
   return view::Picture{std::uint16_t(index->index)};
 }
 
+// A headless app with the editor plugin, an asset store, a keyboard, the GUI's wants and a set
+// clock; every SendEdits written is kept.
+struct EditorApp {
+  struct Sent {
+    std::vector<tools::SendEdits> all;
+  };
+  engine::App app;
+  engine::Assets* assets = nullptr;
+
+  explicit EditorApp(bool standalone = false);
+  ~EditorApp();
+
+  engine::World& world() { return app.world(); }
+  tools::Editor& editor() { return world().resource<tools::Editor>(); }
+  view::ShownMap& shown() { return world().resource<view::ShownMap>(); }
+  draft::Draft& draft() { return world().resource<draft::Draft>(); }
+  std::vector<tools::SendEdits>& sent() { return world().resource<Sent>().all; }
+
+  // Shows a map with 32-pixel tiles, as the session does.
+  void show(game_core::map::Map m);
+  // Written as the editor's UI writes them; handled by the next frame.
+  void edit(game_core::map_edit::MapEdit e);
+  void act(tools::DraftAction a) { world().write_message(a); }
+  // One frame in which the key went down.
+  void press(engine::Key key);
+  void frame() { app.update(); }
+  view::Picture ground(std::uint16_t x, std::uint16_t y) {
+    return drawn_picture(world(), shown(), game_core::map::Layer::Ground, x, y);
+  }
+};
+
 // Counts the warnings logged through the default logger while it lives.
 class Warnings {
  public:
-  Warnings() : previous_(spdlog::default_logger()) {
-    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    sink->set_pattern("%l %v");
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("warnings", sink));
-  }
-  ~Warnings() { spdlog::set_default_logger(previous_); }
+  Warnings();
+  ~Warnings();
   Warnings(const Warnings&) = delete;
   Warnings& operator=(const Warnings&) = delete;
 
   // Warning lines that contain `part`.
-  int count(const std::string& part) const {
-    std::istringstream lines(out_.str());
-    int n = 0;
-    for (std::string line; std::getline(lines, line);)
-      if (line.starts_with("warning") && line.find(part) != std::string::npos) ++n;
-    return n;
-  }
+  int count(const std::string& part) const;
 
  private:
-  std::ostringstream out_;
-  std::shared_ptr<spdlog::logger> previous_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace editor_plugin::testing
