@@ -4,6 +4,7 @@
 #include "client/session/session_testing.hpp"
 #include "editor_plugin/monster_editor.hpp"
 #include "editor_plugin/shop_editor.hpp"
+#include "engine/input.hpp"
 
 namespace client::session {
 namespace {
@@ -167,6 +168,41 @@ TEST(SessionEditor, GateByRoleAndMapGroup) {
       h.frame();
       EXPECT_FALSE(h.editor().allowed);
     }
+  }
+}
+
+TEST(SessionEditor, EditingRegainedOpensAClosedEditorOnlyWithAutoOpen) {
+  for (bool auto_open : {false, true}) {
+    SCOPED_TRACE(auto_open);
+    Harness h(Role::Mapper);
+    h.world().insert_resource(engine::Keyboard{});
+    auto f1 = [&] {
+      auto& keys = h.world().resource<engine::Keyboard>();
+      keys.press(engine::Key::F1);
+      h.frame();
+      keys.release(engine::Key::F1);
+      keys.clear();
+    };
+    h.editor().auto_open = auto_open;
+    h.enter(1);
+    h.frame();
+    EXPECT_TRUE(h.editor().allowed);
+    EXPECT_EQ(h.editor().open, auto_open);
+    if (!auto_open) f1();
+    EXPECT_TRUE(h.editor().open);
+    f1();
+    h.frame();
+    EXPECT_FALSE(h.editor().open) << "closed by F1 stays closed while allowed";
+
+    h.session().account.role = Role::Player;
+    h.frame();
+    EXPECT_FALSE(h.editor().allowed);
+    f1();
+    EXPECT_FALSE(h.editor().open) << "F1 does nothing while editing is not allowed";
+    h.session().account.role = Role::Mapper;
+    h.frame();
+    EXPECT_TRUE(h.editor().allowed);
+    EXPECT_EQ(h.editor().open, auto_open);
   }
 }
 
