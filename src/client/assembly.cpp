@@ -22,12 +22,7 @@
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
 #include "client/world/sheets.hpp"
-#include "editor_plugin/assets.hpp"
-#include "editor_plugin/draft.hpp"
-#include "editor_plugin/item_editor.hpp"
-#include "editor_plugin/settings.hpp"
 #include "editor_plugin/tools.hpp"
-#include "editor_plugin/view.hpp"
 #include "engine/app.hpp"
 #include "engine/camera.hpp"
 #include "engine/commands.hpp"
@@ -152,7 +147,8 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   defaults.asset_folder = *resources / "assets";
   defaults.headless = display == Display::Headless;
   app->add_plugins(std::move(defaults));
-  app->add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{});
+  app->add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{},
+                   editor_plugin::tools::EditorPlugin{false});
   if (auto failure = engine::window_failure(app->world())) return codec::fail(std::move(*failure));
 
   // Resources and systems.
@@ -166,14 +162,6 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   app->insert_resource(keys::KeyBindings::load_or_default(inputs.settings_folder));
   app->insert_resource(std::move(saved_layout));
   app->insert_resource(std::move(updater));
-  // The editor's state and messages, until the editor plugin adds them itself.
-  app->insert_resource(editor_plugin::assets::AssetServer{*resources / "assets"})
-      .insert_resource(editor_plugin::view::ShownMap{})
-      .insert_resource(editor_plugin::draft::Draft{})
-      .insert_resource(editor_plugin::tools::Editor{})
-      .add_message<editor_plugin::tools::SendEdits>()
-      .add_message<editor_plugin::settings::MakeMap>()
-      .add_message<editor_plugin::item_editor::SaveContent>();
 
   app->add_systems(engine::Startup, sheets::setup, gui_carrier, session::log_saved_login);
   add_world_systems(*app);

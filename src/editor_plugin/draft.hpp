@@ -1,6 +1,8 @@
 #pragma once
-// The map draft: edits made in the editor and not yet accepted by the server.
+// The map draft: edits made in the editor and not yet accepted by the server, in undo groups,
+// with the server's version of the map underneath.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,16 +12,37 @@
 
 namespace editor_plugin::draft {
 
-struct Draft {
-  std::optional<game_core::map::Map> base;  // the map the draft started on, with server edits
-  std::vector<game_core::map_edit::MapEdit> edits;  // pending edits in the order made
-  bool in_flight = false;                            // a sent batch awaits the server's answer
-  std::optional<std::string> refusal;                // why the server refused the last batch
+using Edits = std::vector<game_core::map_edit::MapEdit>;
 
-  // Edits the server applied: mine with a batch waiting empties the draft, base included;
-  // otherwise they are replayed on the base, when there is one.
-  void server_edited(const std::vector<game_core::map_edit::MapEdit>& applied, bool mine);
-  // The server refused the sent batch.
+struct Draft {
+  // The most edits the groups hold together.
+  static constexpr std::size_t kMaxEdits = 2000;
+
+  std::vector<Edits> steps;   // undo groups in the order made; none is empty
+  std::vector<Edits> undone;  // the redo stack, the last undone group last
+  std::optional<game_core::map::Map> base;  // the map before the draft, with others' edits
+  std::optional<Edits> in_flight;           // the sent batch awaiting an answer; locks the draft
+  std::optional<std::string> refusal;       // why the last batch was not sent or was refused
+
+  // The edits of all groups together.
+  std::size_t edit_count() const;
+
+  // Takes an edit of the shown map, into a new group or the last one; false (nothing changes)
+  // while a batch is in flight or the groups hold kMaxEdits edits.
+  bool push(const game_core::map::Map& map, game_core::map_edit::MapEdit edit, bool new_group);
+  // Move the last group to the redo stack, or back; false when nothing moved.
+  bool undo();
+  bool redo();
+  // The groups flattened in order, kept as the batch in flight; nothing when there is nothing
+  // to send or a batch is in flight already.
+  std::optional<Edits> send();
+  // Drops every group and the redo stack; the base and a batch in flight stay.
+  void discard();
+
+  // Edits the server applied: my own batch answered empties the draft, base included; any
+  // other edits are replayed on the base.
+  void server_edited(const Edits& applied, bool mine);
+  // The server refused the sent batch; the groups stay.
   void server_refused(std::string reason);
 };
 

@@ -53,4 +53,12 @@ struct SaveContent {
   std::variant<Item, Npc, Shop, Retire> value;
 };
 
+// The window's state; the editor panel opens it.
+struct ItemEditorWindow {
+  bool open = false;
+};
+
+// The window in the GUI pass; it draws nothing yet.
+void item_editor_window();
+
 }  // namespace editor_plugin::item_editor

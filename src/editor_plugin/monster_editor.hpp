@@ -20,4 +20,12 @@ struct MonsterCatalogue {
   bool may_edit = false;
 };
 
+// The window's state; the editor panel opens it.
+struct MonsterEditorWindow {
+  bool open = false;
+};
+
+// The window in the GUI pass; it draws nothing yet.
+void monster_editor_window();
+
 }  // namespace editor_plugin::monster_editor

@@ -24,4 +24,12 @@ struct MakeMap {
   std::uint16_t height = 0;
 };
 
+// The window's state; the editor panel opens it.
+struct SettingsWindow {
+  bool open = false;
+};
+
+// The window in the GUI pass; it draws nothing yet.
+void settings_window();
+
 }  // namespace editor_plugin::settings

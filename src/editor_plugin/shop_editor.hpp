@@ -26,4 +26,12 @@ struct ShopCatalogue {
   bool may_edit = false;
 };
 
+// The window's state; the editor panel opens it.
+struct ShopEditorWindow {
+  bool open = false;
+};
+
+// The window in the GUI pass; it draws nothing yet.
+void shop_editor_window();
+
 }  // namespace editor_plugin::shop_editor

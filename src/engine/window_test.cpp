@@ -14,6 +14,7 @@
 #include "engine/sprite.hpp"
 #include "engine/text2d.hpp"
 #include "engine/transform.hpp"
+#include "engine/capture_testing.hpp"
 #include "engine/window_plugin.hpp"
 
 namespace engine {
@@ -21,34 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Rgb {
-  int r, g, b;
-};
-
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  Rgb at(int x, int y) const {
-    const std::uint8_t* p = &rgba[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4];
-    return {p[0], p[1], p[2]};
-  }
-};
-
-Picture load_png(const fs::path& path) {
-  Picture pic;
-  int channels = 0;
-  unsigned char* data = stbi_load(path.string().c_str(), &pic.width, &pic.height, &channels, 4);
-  if (data) {
-    pic.rgba.assign(data, data + std::size_t(pic.width) * std::size_t(pic.height) * 4);
-    stbi_image_free(data);
-  }
-  return pic;
-}
-
-MATCHER_P3(IsColour, r, g, b, "") {
-  *result_listener << "is (" << arg.r << ", " << arg.g << ", " << arg.b << ")";
-  return std::abs(arg.r - r) <= 3 && std::abs(arg.g - g) <= 3 && std::abs(arg.b - b) <= 3;
-}
+using testing::IsColour;
+using testing::load_png;
+using testing::Picture;
+using testing::Rgb;
 
 // A folder with a 64 × 64 sheet of four 32 × 32 cells: 0 red | green halves, 1 blue,
 // 2 yellow, 3 magenta.

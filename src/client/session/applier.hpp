@@ -17,7 +17,7 @@ struct Applier {
   engine::Commands& commands;
   const network::Net& net;
   const sheets::Sheets& sheets;
-  const editor_plugin::assets::AssetServer& assets;
+  engine::Assets& assets;
   Session& s;
   editor_plugin::view::ShownMap& shown;
   editor_plugin::draft::Draft& draft;

@@ -26,7 +26,7 @@
 #include "client/ui/sign.hpp"
 #include "client/ui/staff.hpp"
 #include "client/ui/ui.hpp"
-#include "editor_plugin/assets.hpp"
+#include "engine/assets.hpp"
 #include "editor_plugin/draft.hpp"
 #include "editor_plugin/item_editor.hpp"
 #include "editor_plugin/settings.hpp"
@@ -164,7 +164,7 @@ bool playing(engine::Res<Session> session);
 
 // Applies one server message to the session, the figures and the shown map.
 void apply(engine::Commands& commands, const network::Net& net, const sheets::Sheets& sheets,
-           const editor_plugin::assets::AssetServer& assets, Session& session,
+           engine::Assets& assets, Session& session,
            editor_plugin::view::ShownMap& shown, editor_plugin::draft::Draft& draft,
            Figures& figures, protocol::ServerMsg msg);
 
@@ -172,7 +172,7 @@ void forget_everyone(engine::Commands& commands, Session& session);
 void spawn_players(engine::Commands& commands, const sheets::Sheets& sheets, Session& session,
                    const std::vector<protocol::PlayerInfo>& players,
                    std::optional<std::pair<game_core::movement::Direction, bool>> crossing);
-void show_map(engine::Commands& commands, const editor_plugin::assets::AssetServer& assets,
+void show_map(engine::Commands& commands, engine::Assets& assets,
               Session& session, editor_plugin::view::ShownMap& shown,
               const protocol::MapPackage& package);
 // Queues the editors' choice resources made from the session's editor lists, when present.
@@ -181,7 +181,7 @@ void give_editor_lists(engine::Commands& commands, const Session& session);
 // Systems.
 void receive_network(engine::Commands& commands, engine::Res<network::Net> net,
                      engine::Res<sheets::Sheets> sheets,
-                     engine::Res<editor_plugin::assets::AssetServer> assets,
+                     engine::ResMut<engine::Assets> assets,
                      engine::ResMut<Session> session,
                      engine::ResMut<editor_plugin::view::ShownMap> shown,
                      engine::ResMut<editor_plugin::draft::Draft> draft, Figures figures);

@@ -119,7 +119,7 @@ void Applier::operator()(M::Rejected& m) { s.account.pending_message = std::move
 }  // namespace applying
 
 void apply(engine::Commands& commands, const network::Net& net, const sheets::Sheets& sheets,
-           const editor_plugin::assets::AssetServer& assets, Session& session,
+           engine::Assets& assets, Session& session,
            editor_plugin::view::ShownMap& shown, editor_plugin::draft::Draft& draft,
            Figures& figures, protocol::ServerMsg msg) {
   applying::Applier applier{commands, net, sheets, assets, session, shown, draft, figures};
@@ -172,7 +172,7 @@ void spawn_players(engine::Commands& commands, const sheets::Sheets& sheets, Ses
   }
 }
 
-void show_map(engine::Commands& commands, const editor_plugin::assets::AssetServer& assets,
+void show_map(engine::Commands& commands, engine::Assets& assets,
               Session& session, editor_plugin::view::ShownMap& shown,
               const protocol::MapPackage& package) {
   session.map_music = package.map.music;

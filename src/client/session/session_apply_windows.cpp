@@ -165,7 +165,7 @@ void Applier::operator()(M::MapEdited& m) {
     if (auto* settings = edit.get_if<game_core::map_edit::MapEdit::Settings>()) last_settings = settings;
   if (last_settings) s.map_music = last_settings->settings->music;
   const game_core::map::Map* map = draft.base ? &*draft.base : shown.map ? &*shown.map : nullptr;
-  if (map && shown.sheet) s.map_cache.remember(protocol::MapPackage{*map, *shown.sheet});
+  if (map && shown.tile_sheet) s.map_cache.remember(protocol::MapPackage{*map, *shown.tile_sheet});
   if (s.current_map) s.current_map->second = m.revision;
 }
 

@@ -4,6 +4,7 @@
 #include "client/session/session_testing.hpp"
 #include "editor_plugin/monster_editor.hpp"
 #include "editor_plugin/shop_editor.hpp"
+#include "engine/input.hpp"
 
 namespace client::session {
 namespace {
@@ -21,11 +22,6 @@ using Role = protocol::Role;
 
 MapEdit tile(std::uint16_t x, std::uint16_t picture) {
   return MapEdit::SetTile{Layer::Ground, {x, 0}, picture, false};
-}
-MapEdit music(std::optional<std::string> name, const game_core::map::Map& map) {
-  auto s = game_core::map_edit::MapSettings::of(map);
-  s.music = std::move(name);
-  return MapEdit::Settings{codec::Box<game_core::map_edit::MapSettings>(std::move(s))};
 }
 
 protocol::EditorLists lists() {
@@ -119,7 +115,7 @@ TEST(SessionEditor, RecordsInsertOrRemoveEachCatalogue) {
   EXPECT_FALSE(w.has_resource<editor_plugin::item_editor::ItemCatalogue>());
 }
 
-TEST(SessionEditor, ContentAnswersAndRefusedEdits) {
+TEST(SessionEditor, ContentAnswers) {
   Harness h(Role::Admin);
   namespace ie = editor_plugin::item_editor;
   h.batch({M::ContentSaved{protocol::ContentKind::Shop, protocol::ContentId{id_of<MapId>(7).bytes}, 12}});
@@ -128,47 +124,10 @@ TEST(SessionEditor, ContentAnswersAndRefusedEdits) {
   EXPECT_EQ(saved->kind, game_core::content_edit::ContentKind::Shop);
   EXPECT_EQ(saved->id.bytes[0], 7);
   EXPECT_EQ(saved->revision, 12u);
-  h.draft().in_flight = true;
-  h.batch({M::ContentRefused{"stale"}, M::EditsRefused{"not yours"}});
+  h.batch({M::ContentRefused{"stale"}});
   auto* refused = std::get_if<ie::ContentReply::Refused>(&h.world().resource<ie::ContentReply>().value);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->reason, "stale");
-  EXPECT_EQ(h.session().chat.back(),
-            (chat::ChatLine{"Map edits not sent: not yours", std::nullopt, chat::LineKind::Notice}));
-  EXPECT_FALSE(h.draft().in_flight);
-  EXPECT_EQ(h.draft().refusal, "not yours");
-}
-
-TEST(SessionEditor, OthersEditsLandUnderMyDraftAndMineEmptyIt) {
-  Harness h(Role::Developer);
-  h.enter(1);
-  auto& shown = h.shown();
-  ASSERT_TRUE(shown.map);
-  auto& draft = h.draft();
-  draft.base = *shown.map;
-  draft.edits = {tile(1, 9)};
-
-  h.batch({M::MapEdited{2, {tile(0, 5), tile(1, 4)}, 41}});
-  EXPECT_EQ(draft.base->ground[0], 5);
-  EXPECT_EQ(draft.base->ground[1], 4);
-  EXPECT_EQ(shown.map->ground[0], 5);
-  EXPECT_EQ(shown.map->ground[1], 9);  // my pending edit on top
-  EXPECT_EQ(h.session().current_map->second, 41u);
-  EXPECT_EQ(h.session().map_cache.maps.at(shown.map->id).map, *draft.base);
-
-  draft.in_flight = true;
-  h.batch({M::MapEdited{1, {tile(1, 9)}, 42}});
-  EXPECT_FALSE(draft.base);
-  EXPECT_TRUE(draft.edits.empty());
-  EXPECT_EQ(h.session().map_cache.maps.at(shown.map->id).map, *shown.map);
-  EXPECT_EQ(h.session().current_map->second, 42u);
-
-  // Without a draft the edits go straight onto the shown map; the last music wins.
-  h.batch({M::MapEdited{2, {tile(2, 7), music("a.ogg", *shown.map), music("b.ogg", *shown.map)}, 43}});
-  EXPECT_EQ(shown.map->ground[2], 7);
-  EXPECT_EQ(h.session().map_music, "b.ogg");
-  h.batch({M::MapEdited{2, {music(std::nullopt, *shown.map)}, 44}});
-  EXPECT_FALSE(h.session().map_music);
 }
 
 TEST(SessionEditor, GateByRoleAndMapGroup) {
@@ -212,6 +171,41 @@ TEST(SessionEditor, GateByRoleAndMapGroup) {
   }
 }
 
+TEST(SessionEditor, EditingRegainedOpensAClosedEditorOnlyWithAutoOpen) {
+  for (bool auto_open : {false, true}) {
+    SCOPED_TRACE(auto_open);
+    Harness h(Role::Mapper);
+    h.world().insert_resource(engine::Keyboard{});
+    auto f1 = [&] {
+      auto& keys = h.world().resource<engine::Keyboard>();
+      keys.press(engine::Key::F1);
+      h.frame();
+      keys.release(engine::Key::F1);
+      keys.clear();
+    };
+    h.editor().auto_open = auto_open;
+    h.enter(1);
+    h.frame();
+    EXPECT_TRUE(h.editor().allowed);
+    EXPECT_EQ(h.editor().open, auto_open);
+    if (!auto_open) f1();
+    EXPECT_TRUE(h.editor().open);
+    f1();
+    h.frame();
+    EXPECT_FALSE(h.editor().open) << "closed by F1 stays closed while allowed";
+
+    h.session().account.role = Role::Player;
+    h.frame();
+    EXPECT_FALSE(h.editor().allowed);
+    f1();
+    EXPECT_FALSE(h.editor().open) << "F1 does nothing while editing is not allowed";
+    h.session().account.role = Role::Mapper;
+    h.frame();
+    EXPECT_TRUE(h.editor().allowed);
+    EXPECT_EQ(h.editor().open, auto_open);
+  }
+}
+
 TEST(SessionEditor, MapperWithoutAShownMapIsLockedAsNoGroup) {
   Harness h(Role::Mapper);
   h.frame();
@@ -241,19 +235,6 @@ TEST(SessionEditor, OutgoingMessagesOfOneFrameGoContentDraftNewMap) {
   EXPECT_EQ(sent[2], protocol::ClientMsg(protocol::ClientMsg::MakeMap{"New", 20, 30}));
   h.frame();
   EXPECT_TRUE(h.net.take_sent().empty());  // each message is sent once
-}
-
-TEST(SessionEditor, DoorsRedrawOnlyWhatChanged) {
-  Harness h;
-  h.enter(1);
-  h.batch({M::DoorOpened{{2, 2}}});
-  EXPECT_EQ(h.shown().redrawn, (std::vector<game_core::map::TilePos>{{2, 2}}));
-  h.frame();
-  EXPECT_TRUE(h.shown().redrawn.empty());
-  // Opened and closed between two frames: never drawn open.
-  h.batch({M::DoorOpened{{3, 3}}, M::DoorClosed{{3, 3}}});
-  EXPECT_TRUE(h.shown().redrawn.empty());
-  EXPECT_EQ(h.shown().open_doors, (std::vector<game_core::map::TilePos>{{2, 2}}));
 }
 
 }  // namespace

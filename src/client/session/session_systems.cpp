@@ -19,7 +19,7 @@ bool about_my_pending_step(const Session& s, const protocol::ServerMsg& msg) {
 
 void receive_network(engine::Commands& commands, engine::Res<network::Net> net,
                      engine::Res<sheets::Sheets> sheets,
-                     engine::Res<editor_plugin::assets::AssetServer> assets,
+                     engine::ResMut<engine::Assets> assets,
                      engine::ResMut<Session> session_res,
                      engine::ResMut<editor_plugin::view::ShownMap> shown_res,
                      engine::ResMut<editor_plugin::draft::Draft> draft_res, Figures figures) {

@@ -8,14 +8,9 @@ Harness::Harness(protocol::Role role) {
   Session s = Session::connecting(map_cache::MapCache{}, std::move(account), settings::Settings{});
   s.clock = [t = now] { return *t; };
   app.insert_resource(sheets::Sheets{})
-      .insert_resource(editor_plugin::assets::AssetServer{"/assets"})
+      .insert_resource(engine::Assets{"/assets"})
       .insert_resource(std::move(s))
-      .insert_resource(editor_plugin::view::ShownMap{})
-      .insert_resource(editor_plugin::draft::Draft{})
-      .insert_resource(editor_plugin::tools::Editor{})
-      .add_message<editor_plugin::tools::SendEdits>()
-      .add_message<editor_plugin::settings::MakeMap>()
-      .add_message<editor_plugin::item_editor::SaveContent>();
+      .add_plugins(editor_plugin::tools::EditorPlugin{false});
   app.add_systems(engine::Update, receive_network, allow_editor, send_edits,
                   engine::system(show_doors).after(receive_network));
 }

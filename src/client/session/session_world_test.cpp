@@ -90,9 +90,12 @@ TEST(SessionWorld, TileSheetOutsideTheAssetFolderIsNotDrawn) {
     h.session().map_cache.remember(package);
     h.batch({M::EnterMap{package.map.id, package.revision(), {}, {}, {}}});
     ASSERT_TRUE(h.shown().map) << c.path;
-    EXPECT_EQ(h.shown().image.has_value(), c.drawn) << c.path;
+    EXPECT_EQ(h.shown().sheet.has_value(), c.drawn) << c.path;
+    auto& assets = h.world().resource<engine::Assets>();
     if (c.drawn) {
-      EXPECT_EQ(*h.shown().image, std::filesystem::path("/assets") / c.path);
+      EXPECT_EQ(*h.shown().sheet, assets.load_image(c.path)) << "loaded by that path";
+    } else {
+      EXPECT_EQ(assets.image_count(), 0u) << "a refused path is never loaded";
     }
   }
 }

@@ -29,7 +29,6 @@ WorldView::WorldView(Options options)
   s.my_id = 1;
   app.insert_resource(std::move(s))
       .insert_resource(keys::KeyBindings::defaults(std::nullopt))
-      .insert_resource(editor_plugin::assets::AssetServer{install::source_root() / "assets"})
       .insert_resource(editor_plugin::view::ShownMap{})
       .insert_resource(editor_plugin::draft::Draft{});  // what the network batch may touch
   if (options.sheets)

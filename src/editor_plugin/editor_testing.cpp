@@ -1,0 +1,68 @@
+#include "editor_plugin/editor_testing.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <sstream>
+
+#include "engine/gui.hpp"
+#include "engine/input.hpp"
+
+namespace editor_plugin::testing {
+
+struct Warnings::State {
+  std::ostringstream out;
+  std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+};
+
+Warnings::Warnings() : state_(std::make_unique<State>()) {
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(state_->out);
+  sink->set_pattern("%l %v");
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("warnings", sink));
+}
+
+Warnings::~Warnings() { spdlog::set_default_logger(state_->previous); }
+
+int Warnings::count(const std::string& part) const {
+  std::istringstream lines(state_->out.str());
+  int n = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("warning") && line.find(part) != std::string::npos) ++n;
+  return n;
+}
+
+EditorApp::EditorApp(bool standalone) {
+  app.insert_resource(engine::Assets("no-assets"));
+  app.insert_resource(engine::Keyboard{});
+  app.insert_resource(engine::gui::GuiWants{});
+  app.insert_resource(Sent{});
+  app.add_plugins(tools::EditorPlugin{standalone});
+  app.add_systems(engine::PostUpdate, [](engine::MessageReader<tools::SendEdits> r, engine::ResMut<Sent> s) {
+    for (const auto& m : r.read()) s->all.push_back(m);
+  });
+  world().resource_mut<engine::Time>().set_manual(true);
+  assets = &world().resource<engine::Assets>();
+}
+
+EditorApp::~EditorApp() = default;
+
+void EditorApp::show(game_core::map::Map m) {
+  engine::CommandQueue queue;
+  engine::Commands commands(world(), queue);
+  shown().show(commands, *assets, std::move(m), sheet_of(32));
+  queue.apply(world());
+}
+
+void EditorApp::edit(game_core::map_edit::MapEdit e) {
+  world().write_message(tools::EditorEdit{tools::EditorEdit::Map{std::move(e)}});
+}
+
+void EditorApp::press(engine::Key key) {
+  auto& keys = world().resource<engine::Keyboard>();
+  keys.press(key);
+  app.update();
+  keys.release(key);
+  keys.clear();
+}
+
+}  // namespace editor_plugin::testing
