@@ -252,6 +252,11 @@ TEST_F(Assembly, UnreadableFilesGiveWhatTheirOwnerGivesForNoFile) {
          fs::create_directories(f.path.parent_path());
          ASSERT_EQ(::mkfifo(f.path.c_str(), 0600), 0);
        }},
+      {"a link to a device",
+       [&](const File& f) {
+         fs::create_directories(f.path.parent_path());
+         fs::create_symlink("/dev/zero", f.path);
+       }},
       {"one byte over its bound",
        [&](const File& f) { put(f.path, f.good + std::string(f.limit + 1 - f.good.size(), f.padding)); }},
       {"a dangling link",
