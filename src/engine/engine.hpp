@@ -27,7 +27,9 @@
 // Frame order: the Time resource advances; on the first frame Startup runs; then PreUpdate
 // (input collection), Update, PostUpdate, GuiPass and Render; last the message buffers turn
 // over. A window plugin replaces the runner with App::set_runner and calls update() and
-// exit_requested() once per frame. An App without such a plugin is headless.
+// exit_requested() once per frame; the windowed runner keeps frames one display refresh period
+// apart when the buffer swap does not wait for the display (pacing.hpp). An App without such a
+// plugin is headless.
 
 #include "engine/app.hpp"
 #include "engine/commands.hpp"

@@ -171,4 +171,11 @@ std::optional<DisplayBounds> Window::display_bounds() const {
   return DisplayBounds{r.x, r.y, r.w, r.h};
 }
 
+int Window::refresh_rate() const {
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  SDL_DisplayMode mode;
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
 }  // namespace engine

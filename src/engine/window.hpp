@@ -67,6 +67,8 @@ class Window {
   WindowPosition position() const;
   // The display the window is on, which BorderlessFullscreen covers; absent when SDL cannot tell.
   std::optional<DisplayBounds> display_bounds() const;
+  // The refresh rate of the display the window is on, in Hz; 0 when unknown.
+  int refresh_rate() const;
 
  private:
   Window() = default;

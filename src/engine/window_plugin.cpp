@@ -3,11 +3,13 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "engine/assets.hpp"
 #include "engine/capture.hpp"
 #include "engine/gizmos.hpp"
 #include "engine/input.hpp"
+#include "engine/pacing.hpp"
 #include "engine/renderer.hpp"
 #include "engine/scene.hpp"
 #include "engine/sprite.hpp"
@@ -136,8 +138,14 @@ AppExit run_window(App& app) {
     std::fprintf(stderr, "%s\n", failure->c_str());
     return AppExit{1};
   }
-  for (;;)
+  FramePacer pacer;
+  for (;;) {
     if (auto exit = window_frame(app)) return *exit;
+    // Input is read at the start of the next frame, after the wait.
+    const int hz = app.world().resource<Gpu>().window->refresh_rate();
+    if (const auto wait = pacer.wait(FramePacer::Clock::now(), hz); wait > wait.zero())
+      std::this_thread::sleep_for(wait);
+  }
 }
 
 void headless_screenshots(World& world) { save_screenshots(world, nullptr); }

@@ -45,6 +45,7 @@ struct DefaultPlugins {
 
 // One frame of the windowed loop: window events, the app's update, screenshots, the display
 // mode and presenting. Gives the exit when one was asked for (at once when the window failed).
+// Frames driven one by one through here are not paced; the runner of App::run is.
 std::optional<AppExit> window_frame(App& app);
 
 // Why the primary window could not be opened; empty when it is open or the app is headless.

@@ -11,5 +11,10 @@ int main(int argc, char** argv) {
     std::fwrite(talveri_updater::usage.data(), 1, talveri_updater::usage.size(), stderr);
     return 1;
   }
-  return talveri_updater::run(*job, talveri_updater::System::real());
+  // Read before the run: the game's copy of this program is removed at the end, whatever the
+  // outcome.
+  const auto program = talveri_updater::own_program();
+  const int code = talveri_updater::run(*job, talveri_updater::System::real());
+  if (program) talveri_updater::remove_own_copy(*job, *program);
+  return code;
 }

@@ -12,6 +12,10 @@
 #include <charconv>
 #include <thread>
 
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
 extern char** environ;
 
 namespace talveri_updater {
@@ -305,6 +309,39 @@ std::optional<fs::path> parent_folder(const fs::path& path) {
   if (!trimmed.has_filename()) return std::nullopt;
   const fs::path parent = trimmed.parent_path();
   return parent.empty() ? fs::path(".") : parent;
+}
+
+std::optional<fs::path> own_program() {
+#ifdef __APPLE__
+  std::uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string path(size, '\0');
+  if (_NSGetExecutablePath(path.data(), &size) != 0) return std::nullopt;
+  std::error_code error;
+  auto real = fs::canonical(path.c_str(), error);
+  if (error) return std::nullopt;
+  return real;
+#else
+  std::error_code error;
+  auto path = fs::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+#endif
+}
+
+void remove_own_copy(const Job& job, const fs::path& program) {
+  // The game copies the installer out of the application before starting it, under this name.
+  if (program.filename() != "talveri-updater-" + std::to_string(job.pid)) return;
+  std::error_code ignored;
+  fs::remove(program, ignored);
+  const fs::path folder = program.parent_path();
+  std::error_code error;
+  if (fs::equivalent(job.log.parent_path(), folder, error) && fs::is_regular_file(job.log, error) &&
+      fs::file_size(job.log, error) == 0 && !error) {
+    fs::remove(job.log, ignored);
+  }
+  // Removes only an empty folder.
+  fs::remove(folder, ignored);
 }
 
 int run(const Job& job, const System& system) {

@@ -426,6 +426,71 @@ TEST_F(Install, ClientThatStaysLeavesEverythingAndDoesNotStartTheGame) {
                                                         "the game didn't exit, so nothing was changed"));
 }
 
+// The game starts a copy of the installer from a private folder of its own, named after the
+// game's process id; that copy removes itself and the folder at the end of every run.
+TEST_F(Install, TheGamesCopyOfTheInstallerRemovesItselfWhateverTheOutcome) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> folders;  // staged and packed into the release
+    bool starter_missing;
+    bool log_beside_the_copy;  // where the game puts the log without a settings folder
+    int code;
+  };
+  const Case cases[] = {
+      {"a successful update", {"Game-2"}, false, false, 0},
+      {"a refused archive", {"Game-2", "Other"}, false, false, 1},
+      {"a failed start", {"Game-2"}, true, false, 0},
+      {"a log beside the copy stays, with what was written to it", {"Game-2"}, false, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(app);
+    write_file(app / "version", "old");
+    fs::remove_all(root / "stage");
+    for (const auto& folder : c.folders) stage_release(folder);
+    pack(c.folders);
+    fs::remove(root / "started");
+
+    std::string pattern = (root / "talveri-updater-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    const std::uint32_t pid = ended_pid();
+    const fs::path copy = folder / ("talveri-updater-" + std::to_string(pid));
+    fs::copy_file(TALVERI_UPDATER_PROGRAM, copy);
+    const fs::path used_log = c.log_beside_the_copy ? folder / "talveri-updater.log" : log;
+    const fs::path starter = c.starter_missing ? root / "no-such-starter" : root / "starter";
+
+    const Ran ran = run_program({copy.string(), "--wait", std::to_string(pid), "--package", package.string(), "--into",
+                                 app.string(), "--start", starter.string(), "--log", used_log.string()},
+                                (root / "bin").string(), root / "stderr");
+    EXPECT_EQ(ran.code, c.code) << ran.err;
+    EXPECT_EQ(read_file(app / "version"), c.code == 0 ? "new" : "old");
+    if (!c.starter_missing) {
+      EXPECT_TRUE(started());
+    }
+    EXPECT_FALSE(fs::exists(copy));
+    if (c.log_beside_the_copy) {
+      EXPECT_THAT(log_messages(used_log), ::testing::Contains("installed"));
+    } else {
+      EXPECT_FALSE(fs::exists(folder));
+    }
+  }
+}
+
+TEST_F(Install, AnInstallerNotNamedAsTheGamesCopyStays) {
+  stage_release();
+  pack({"Game-2"});
+  const fs::path folder = root / "installed";
+  fs::create_directories(folder);
+  const fs::path program = folder / "talveri-updater";
+  fs::copy_file(TALVERI_UPDATER_PROGRAM, program);
+  std::vector<std::string> argv = {program.string()};
+  auto rest = args(ended_pid());
+  argv.insert(argv.end(), rest.begin(), rest.end());
+  EXPECT_EQ(run_program(argv, (root / "bin").string(), root / "stderr").code, 0);
+  EXPECT_TRUE(fs::exists(program));
+}
+
 TEST(Waiting, ChecksEveryQuarterSecondForAMinute) {
   struct Case {
     int runs_for;  // checks that still find the process

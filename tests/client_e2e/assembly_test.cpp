@@ -4,12 +4,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +23,11 @@
 #include "client/session/session.hpp"
 #include "client/shell/keys.hpp"
 #include "client/shell/log_capture_testing.hpp"
+#include "client/shell/layout.hpp"
 #include "client/shell/map_cache.hpp"
+#include "client/shell/whole_file.hpp"
+#include "codec/codec.hpp"
+#include "protocol/frame.hpp"
 #include "engine/app.hpp"
 #include "engine/window_plugin.hpp"
 #include "game_server.hpp"
@@ -173,6 +179,126 @@ TEST_F(Assembly, StartUpFailuresComeBackAsTheirTextBeforeConnecting) {
     EXPECT_THAT(assembled.error(), HasSubstr(c.text));
     EXPECT_EQ(client::network::running_threads(), 0u);
   }
+}
+
+// Every file the client reads whole, each in every form that cannot be read: the client goes on
+// as the file's owner says for an unreadable file, and writes nothing through a link.
+TEST_F(Assembly, UnreadableFilesGiveWhatTheirOwnerGivesForNoFile) {
+  const fs::path settings = root_ / "settings";
+  const client::install::SocketAddress listed{"127.0.0.1", 7999};
+  const fs::path server_folder = *client::map_cache::server_folder(listed, inputs_.cache_root);
+  protocol::MapPackage map;
+  map.map = game_core::map::Map::blank(3, 2);
+  map.map.id.bytes[0] = 9;
+  map.sheet.tile_size = 32;
+  const codec::Bytes map_bytes = codec::encode(map);
+  const std::string client_ron = "(server: Some(\"127.0.0.1:7999\"), cert: Some(\"server.der\"))";
+
+  using App = engine::App;
+  const auto session = [](App& app) -> client::session::Session& {
+    return app.world().resource_mut<client::session::Session>();
+  };
+  struct File {
+    const char* what;
+    fs::path path;
+    std::string good;     // a file the client reads; padded with what it skips to go over the bound
+    char padding;
+    std::size_t limit;
+    std::function<bool(App&)> read_it;  // whether the client took the good file's content
+  };
+  const std::vector<File> files = {
+      {"client.ron", install_ / "client.ron", client_ron, ' ', client::whole_file::kTextLimit,
+       [](App& app) { return app.world().resource<client::network::ServerAddress>().addr.port == 7999; }},
+      {"layout.ron", settings / "layout.ron", "(window:Some((width:900.0,height:650.0,at:None)))", ' ',
+       client::whole_file::kTextLimit,
+       [](App& app) { return app.world().resource<client::layout::Layout>().window.has_value(); }},
+      {"keys.txt", settings / "keys.txt", "attack = Alt\n", '\n', client::whole_file::kTextLimit,
+       [](App& app) {
+         return app.world().resource<client::keys::KeyBindings>().key(client::keys::Action::Attack).name == "Alt";
+       }},
+      {"settings.txt", settings / "settings.txt", "music_volume = 15\n", '\n', client::whole_file::kTextLimit,
+       [&](App& app) { return session(app).settings.music_volume == 15; }},
+      {"login.txt", server_folder / "login.txt", "ada\n07070707\n", '\n', client::whole_file::kTextLimit,
+       [&](App& app) { return session(app).account.state == AccountState::SavedLogIn; }},
+      // Bytes after the package are ignored, so a padded package is still a hit.
+      {"map file", server_folder / (map.map.id.to_string() + ".map"),
+       std::string(map_bytes.begin(), map_bytes.end()), '\0', protocol::kFrameLimit,
+       [&](App& app) { return session(app).map_cache.get(map.map.id, map.revision()).has_value(); }},
+  };
+
+  const fs::path elsewhere = root_ / "elsewhere";
+  struct Form {
+    const char* what;
+    std::function<void(const File&)> make;
+    bool readable = false;
+  };
+  const auto put = [](const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  const std::vector<Form> forms = {
+      {"a good file", [&](const File& f) { put(f.path, f.good); }, true},
+      {"a file at its bound", [&](const File& f) { put(f.path, f.good + std::string(f.limit - f.good.size(), f.padding)); },
+       true},
+      {"a folder", [&](const File& f) { fs::create_directories(f.path); }},
+      {"a link to a folder",
+       [&](const File& f) {
+         fs::create_directories(elsewhere);
+         fs::create_directories(f.path.parent_path());
+         fs::create_directory_symlink(elsewhere, f.path);
+       }},
+      {"a FIFO",
+       [&](const File& f) {
+         fs::create_directories(f.path.parent_path());
+         ASSERT_EQ(::mkfifo(f.path.c_str(), 0600), 0);
+       }},
+      {"a link to a device",
+       [&](const File& f) {
+         fs::create_directories(f.path.parent_path());
+         fs::create_symlink("/dev/zero", f.path);
+       }},
+      {"one byte over its bound",
+       [&](const File& f) { put(f.path, f.good + std::string(f.limit + 1 - f.good.size(), f.padding)); }},
+      {"a dangling link",
+       [&](const File& f) {
+         fs::create_directories(f.path.parent_path());
+         fs::create_symlink(elsewhere / "missing", f.path);
+       }},
+      {"missing", [](const File&) {}},
+  };
+
+  for (const auto& file : files) {
+    for (const auto& form : forms) {
+      SCOPED_TRACE(std::string(file.what) + " as " + form.what);
+      fs::remove_all(install_ / "client.ron");
+      fs::remove_all(settings);
+      fs::remove_all(*inputs_.cache_root);
+      fs::remove_all(elsewhere);
+      if (file.path != install_ / "client.ron") put(install_ / "client.ron", client_ron);
+      form.make(file);
+      client::testing::LogCapture log;
+
+      auto assembled = client::assembly::assemble(inputs_, Display::Headless);
+      ASSERT_TRUE(assembled) << assembled.error();
+      auto& app = **assembled;
+      // Before the first frames: a connection that fails ends the saved login's wait.
+      EXPECT_EQ(file.read_it(app), form.readable);
+      for (int frame = 0; frame < 3; ++frame) app.update();
+
+      std::size_t warnings = 0;
+      for (const auto& line : log.lines()) {
+        if (line.find(file.path.string()) != std::string::npos) ++warnings;
+      }
+      EXPECT_EQ(warnings, std::string_view(form.what) == "one byte over its bound" ? 1u : 0u);
+      assembled->reset();
+      // Nothing went through a link.
+      EXPECT_FALSE(fs::exists(elsewhere / "missing"));
+      if (fs::exists(elsewhere)) {
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+      }
+    }
+  }
+  EXPECT_TRUE(client::testing::threads_ended());
 }
 
 }  // namespace

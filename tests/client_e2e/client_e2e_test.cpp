@@ -317,6 +317,15 @@ TEST_F(ClientRun, ARememberedLoginGoesOutRightAfterTheGreeting) {
   EXPECT_EQ(close(), 0);
 }
 
+TEST_F(ClientRun, FoldersInPlaceOfTheKeysAndTheLayoutStillOpenTheWindow) {
+  fs::create_directories(settings_ / "keys.txt");
+  fs::create_directories(settings_ / "layout.ron");
+  start();
+  ASSERT_TRUE(window());
+  EXPECT_EQ(close(), 0);
+  EXPECT_THAT(stderr_text(), Not(HasSubstr("terminate")));
+}
+
 TEST_F(ClientRun, AnEngineThatCannotStartIsAStartUpFailure) {
   env_["SDL_VIDEODRIVER"] = "none-such";
   start();

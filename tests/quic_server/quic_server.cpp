@@ -59,13 +59,8 @@ class ServerImpl : public std::enable_shared_from_this<ServerImpl> {
     if (int rv = gnutls_certificate_set_x509_key(cred_, &chain, 1, shown.key); rv < 0)
       return codec::fail(net::Error(q::tls_text(rv)));
 
-    if (std::FILE* f = std::fopen(options_.cert_path.c_str(), "wb")) {
-      const bool ok = std::fwrite(written_.der.data(), 1, written_.der.size(), f) == written_.der.size();
-      if (std::fclose(f) != 0 || !ok) return codec::fail(net::Error("could not write " + options_.cert_path));
-    } else {
-      return codec::fail(net::Error("could not write " + options_.cert_path));
-    }
-
+    // The certificate is written once the port is ours, so a server that cannot listen leaves
+    // another server's certificate alone.
     asio::error_code ec;
     const auto ip = options_.ipv6 ? asio::ip::make_address("::1") : asio::ip::make_address("127.0.0.1");
     const asio::ip::udp::endpoint bind_to(ip, options_.port);
@@ -73,6 +68,13 @@ class ServerImpl : public std::enable_shared_from_this<ServerImpl> {
     if (!ec) sock_.bind(bind_to, ec);
     if (!ec) local_ = sock_.local_endpoint(ec);
     if (ec) return codec::fail(net::Error(ec.message()));
+
+    if (std::FILE* f = std::fopen(options_.cert_path.c_str(), "wb")) {
+      const bool ok = std::fwrite(written_.der.data(), 1, written_.der.size(), f) == written_.der.size();
+      if (std::fclose(f) != 0 || !ok) return codec::fail(net::Error("could not write " + options_.cert_path));
+    } else {
+      return codec::fail(net::Error("could not write " + options_.cert_path));
+    }
     loop_.call([this] {
       receive();
       life_.expires_after(options_.lifetime);

@@ -6,13 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <spdlog/spdlog.h>
 #include <string_view>
 
 #include "client/shell/log_file.hpp"
+#include "client/shell/player_file.hpp"
 #include "codec/codec.hpp"
 
 namespace client::remember {
@@ -84,10 +83,9 @@ std::string to_hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::optional<Remembered> load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !codec::valid_utf8(text)) return std::nullopt;
+  const auto read = player_file::read_text(path);
+  if (!read) return std::nullopt;
+  const std::string& text = *read;
 
   std::string_view rest = text;
   auto next_line = [&rest]() -> std::optional<std::string_view> {

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "client/shell/log_file.hpp"
+#include "client/shell/player_file.hpp"
 #include "codec/codec.hpp"
 
 namespace client::layout {
@@ -29,14 +29,6 @@ namespace {
 bool usable(const SavedWindow& w) {
   return std::isfinite(w.width) && std::isfinite(w.height) && std::fabs(w.width) <= kAbsurdSide &&
          std::fabs(w.height) <= kAbsurdSide;
-}
-
-std::optional<std::string> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
 }
 
 // Writes the whole file, making its folder first; the operating system's error text on failure.
@@ -68,8 +60,8 @@ Layout Layout::load(const std::optional<fs::path>& settings_folder) {
   Layout layout;
   if (!settings_folder) return layout;
   layout.path = *settings_folder / "layout.ron";
-  auto text = read_whole(*layout.path);
-  if (!text || !codec::valid_utf8(*text) || text->empty()) return layout;
+  auto text = player_file::read_text(*layout.path);
+  if (!text || text->empty()) return layout;
   auto saved = notation::read<Saved>(*text);
   if (!saved) {
     log().warn("couldn't read the saved window layout ({}); using the default one",

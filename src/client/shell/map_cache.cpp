@@ -4,13 +4,13 @@
 #include <spdlog/logger.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
+#include "client/shell/whole_file.hpp"
 #include "codec/codec.hpp"
+#include "protocol/frame.hpp"
 
 namespace client::map_cache {
 
@@ -52,14 +52,6 @@ std::string address_text(const install::SocketAddress& address) {
     return "[" + ip + "]:" + std::to_string(address.port);
   }
   return ip + ":" + std::to_string(address.port);
-}
-
-std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 }  // namespace
@@ -109,7 +101,8 @@ std::optional<protocol::MapPackage> MapCache::get(const game_core::ids::MapId& i
   if (auto it = maps.find(id); it != maps.end() && it->second.revision() == revision) return it->second;
   auto path = file(id);
   if (!path) return std::nullopt;
-  auto bytes = read_bytes(*path);
+  // A package larger than a frame can never have been received.
+  auto bytes = whole_file::read(*path, protocol::kFrameLimit);
   if (!bytes) return std::nullopt;
   auto decoded = codec::decode<protocol::MapPackage>(
       codec::ByteView(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));

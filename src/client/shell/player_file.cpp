@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
+#include "client/shell/whole_file.hpp"
 #include "codec/codec.hpp"
 
 namespace client::player_file {
@@ -43,11 +43,9 @@ std::string_view trim(std::string_view text) {
 }
 
 std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !codec::valid_utf8(text)) return std::nullopt;
-  return text;
+  auto text = whole_file::read(path, whole_file::kTextLimit);
+  if (!text || !codec::valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 void for_each_entry(std::string_view text,

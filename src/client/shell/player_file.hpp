@@ -9,7 +9,8 @@
 
 namespace client::player_file {
 
-// The whole file as UTF-8 text; nothing when it is missing, unreadable or not valid UTF-8.
+// The whole file as UTF-8 text; nothing when it is missing, unreadable (whole_file::read, bound
+// 1 MiB) or not valid UTF-8.
 std::optional<std::string> read_text(const std::filesystem::path& path);
 
 // Calls `entry` with the trimmed name and value of every line that holds a "=", in file order.
