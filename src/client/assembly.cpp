@@ -18,6 +18,8 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
+#include "client/ui/skin.hpp"
+#include "client/ui/ui.hpp"
 #include "client/world/characters.hpp"
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
@@ -78,6 +80,13 @@ void add_world_systems(engine::App& app) {
                                 engine::system(combat::attack_input).run_if(in_world()),
                                 engine::system(ground::interact_input).run_if(in_world()), characters::animate));
   app.add_systems(engine::Update, engine::system(characters::show_frames).after(characters::animate));
+}
+
+engine::SystemConfigs gui_chain() {
+  using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
+                              engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
+                              engine::Local<layout::KeepState>);
+  return engine::chain(skin::apply, static_cast<KeepSystem>(layout::keep), ui::toggle_panels, ui::panels);
 }
 
 Inputs read_inputs(int argc, char** argv) {
@@ -181,10 +190,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);
   app->add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));
   app->add_systems(engine::Update, updater::receive, updater::restart);
-  using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
-                              engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
-                              engine::Local<layout::KeepState>);
-  app->add_systems(engine::GuiPass, static_cast<KeepSystem>(layout::keep));
+  app->add_systems(engine::GuiPass, gui_chain());
   return app;
 }
 

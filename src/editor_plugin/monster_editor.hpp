@@ -1,6 +1,8 @@
 #pragma once
 // The monster editor's catalogue.
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,6 +20,13 @@ struct MonsterCatalogue {
   std::vector<std::tuple<game_core::ids::ItemId, std::string, bool>> items;  // bool: retired
   std::vector<std::pair<game_core::ids::ShopId, std::string>> shops;
   bool may_edit = false;
+};
+
+// The GUI textures of the figure sheet and of the large-figure sheet; inserted by the game's GUI
+// pass on its first run.
+struct MonsterIcons {
+  ImTextureID figures = nullptr;
+  ImTextureID large = nullptr;
 };
 
 }  // namespace editor_plugin::monster_editor

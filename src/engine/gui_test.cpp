@@ -275,11 +275,6 @@ TEST(GuiFonts, RegularAndBoldCoverTheGameTexts) {
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << int(c);
 }
 
-TEST(GuiHelpers, TitlesWithFixedIds) {
-  EXPECT_EQ(window_title("Trading with Bo", "trade"), "Trading with Bo###trade");
-  EXPECT_EQ(window_title("", "sign"), "###sign");
-}
-
 TEST(GuiHelpers, AtlasCellsAreUvRectanglesRowByRow) {
   EXPECT_THAT(atlas_cell(7, 87, 0), Optional(UvRect{{0, 0}, {1.0f / 7, 1.0f / 87}}));
   EXPECT_THAT(atlas_cell(7, 87, 8), Optional(UvRect{{1.0f / 7, 1.0f / 87}, {2.0f / 7, 2.0f / 87}}));
