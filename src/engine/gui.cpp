@@ -124,6 +124,9 @@ ImGuiContext* GuiContexts::create_primary(const FontSizes& sizes, Entity owner,
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   io.UserData = &state_->data;
+  // A draw list may pass 65536 vertices (a long outside text): ImGui then splits it by vertex
+  // offset, which the OpenGL 3 backend draws, instead of stopping on an assertion.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   map_keys(io);
 
   std::vector<std::filesystem::path> folders = font_folders;
@@ -325,12 +328,13 @@ void attach_primary_context(World& world) {
     if (const auto* assets = world.get_resource<Assets>()) folders.push_back(assets->folder() / "fonts");
   if (settings->auto_create_primary_context) {
     contexts->create_primary(settings->fonts, Entity::null(), folders);
-    return;
+  } else {
+    for (Entity e : world.storage<PrimaryGuiContext>().entities()) {
+      contexts->create_primary(settings->fonts, e, folders);
+      break;
+    }
   }
-  for (Entity e : world.storage<PrimaryGuiContext>().entities()) {
-    contexts->create_primary(settings->fonts, e, folders);
-    return;
-  }
+  if (Recording* recording = contexts->recording()) recording->on = settings->record;
 }
 
 void begin_frame(World& world) {

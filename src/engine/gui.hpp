@@ -69,6 +69,8 @@ struct GuiSettings {
   std::vector<std::filesystem::path> font_folders;
   // Used while no window tells the GUI its size.
   Vec2 fallback_screen{1280, 720};
+  // Turns the recording layer on in the primary context (for tests).
+  bool record = false;
 };
 
 // Marker: the entity (a camera) that carries the primary GUI context.

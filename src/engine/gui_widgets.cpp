@@ -2,6 +2,7 @@
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -67,12 +68,56 @@ std::uint32_t fnv(std::string_view s) {
   return h;
 }
 
+// A text wrapped at `width` as one item. Only the lines inside the clip rectangle are drawn,
+// each with its own call: ImGui's own wrapped text emits every glyph of the text into one draw
+// call, which stops on an assertion past 16384 glyphs.
+void wrapped(std::string_view s, ImU32 colour, float width) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return;
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  const float scale = size / font->FontSize;
+  const float line_height = ImGui::GetTextLineHeight();
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect clip = window->ClipRect;
+  ImDrawList* list = window->DrawList;
+  const char* at = begin_of(s);
+  const char* const end = end_of(s);
+  float widest = 0;
+  int lines = 0;
+  while (at < end || lines == 0) {
+    const char* paragraph = std::find(at, end, '\n');
+    const char* line = at;
+    do {
+      const char* stop = font->CalcWordWrapPositionA(scale, line, paragraph, std::max(width, 1.0f));
+      // At least one whole character a line, so that a glyph wider than the width still shows.
+      if (stop == line && line < paragraph) {
+        stop = line + 1;
+        while (stop < paragraph && (static_cast<unsigned char>(*stop) & 0xC0) == 0x80) ++stop;
+      }
+      const float y = pos.y + float(lines) * line_height;
+      if (y + line_height >= clip.Min.y && y <= clip.Max.y) {
+        list->AddText(font, size, {pos.x, y}, colour, line, stop);
+        widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0, line, stop).x);
+      }
+      ++lines;
+      line = stop;
+      // A wrapped line does not start with the blanks it broke at.
+      while (line < paragraph && (*line == ' ' || *line == '\t')) ++line;
+    } while (line < paragraph);
+    at = paragraph < end ? paragraph + 1 : end;
+    if (paragraph == end) break;
+  }
+  const ImVec2 item{std::max(widest, std::min(width, widest)), float(lines) * line_height};
+  const ImRect bb(pos, {pos.x + item.x, pos.y + item.y});
+  ImGui::ItemSize(item);
+  ImGui::ItemAdd(bb, 0);
+}
+
 void show_tip(std::string_view s) {
   ImGui::BeginTooltip();
   shadow();
-  ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
-  ImGui::TextUnformatted(begin_of(s), end_of(s));
-  ImGui::PopTextWrapPos();
+  wrapped(s, ImGui::GetColorU32(ImGuiCol_Text), ImGui::GetFontSize() * 35.0f);
   ImGui::EndTooltip();
 }
 
@@ -271,10 +316,11 @@ bool begin_window(std::string_view title, std::string_view id, bool* open, ImGui
 void text(std::string_view s, const TextLook& look) {
   if (look.font) ImGui::PushFont(look.font);
   if (look.colour) ImGui::PushStyleColor(ImGuiCol_Text, *look.colour);
-  if (look.wrap) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(begin_of(s), end_of(s));
   const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
-  if (look.wrap) ImGui::PopTextWrapPos();
+  if (look.wrap)
+    wrapped(s, colour, ImGui::GetContentRegionAvail().x);
+  else
+    ImGui::TextUnformatted(begin_of(s), end_of(s));
   if (look.colour) ImGui::PopStyleColor();
   if (look.font) ImGui::PopFont();
   record_item(Shown::Kind::Text, s, colour);
