@@ -15,7 +15,7 @@ Screen::Screen(Options options) : harness(options.role), options_(options) {
   engine::App& app = harness.app;
   engine::gui::GuiSettings gui;
   gui.auto_create_primary_context = options.gui_context;
-  gui.record = true;
+  gui.record = options.record;
   app.insert_resource(std::move(gui));
   engine::DefaultPlugins defaults;
   defaults.window.title = "Brymoral";

@@ -32,6 +32,7 @@ struct Options {
   float height = 686;
   bool window = false;       // a real window (under Xvfb) in place of a headless run
   bool gui_context = true;   // without one the GUI chain has nothing to draw on
+  bool record = true;        // the GUI's recording layer
 };
 
 class Screen {
