@@ -166,31 +166,55 @@ bool button_at(ImGuiID id, std::string_view label, const ButtonLook& look) {
   return pressed && look.enabled;
 }
 
-struct Caps {
-  std::size_t max_chars = 0;
+// The string a text edit is bound to, with its caps.
+struct Bound {
+  std::string* value = nullptr;
+  std::size_t max_bytes = 0;
+  std::optional<std::size_t> max_chars;
 };
 
-// Keeps the text within its character cap: the characters just typed or pasted (those before
-// the cursor) go first.
-int keep_char_cap(ImGuiInputTextCallbackData* data) {
-  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
-  const auto* caps = static_cast<const Caps*>(data->UserData);
-  std::size_t count = count_chars({data->Buf, std::size_t(data->BufTextLen)});
-  if (count <= caps->max_chars) return 0;
-  std::size_t excess = count - caps->max_chars;
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Keeps the text within its caps: what was just typed or pasted (before the cursor) goes first,
+// whole characters at a time, in one cut.
+void keep_caps(ImGuiInputTextCallbackData* data, const Bound& bound) {
+  const std::string_view all(data->Buf, std::size_t(data->BufTextLen));
+  std::size_t extra_bytes = all.size() > bound.max_bytes ? all.size() - bound.max_bytes : 0;
+  const std::size_t chars = bound.max_chars ? count_chars(all) : 0;
+  std::size_t extra_chars = bound.max_chars && chars > *bound.max_chars ? chars - *bound.max_chars : 0;
+  if (extra_bytes == 0 && extra_chars == 0) return;
+  const auto cut = [&](int from, int to) {
+    const std::string_view part = all.substr(std::size_t(from), std::size_t(to - from));
+    extra_bytes -= std::min(extra_bytes, part.size());
+    extra_chars -= std::min(extra_chars, count_chars(part));
+    data->DeleteChars(from, to - from);
+  };
   int end = data->CursorPos;
   int start = end;
-  auto continuation = [&](int i) { return (static_cast<unsigned char>(data->Buf[i]) & 0xC0) == 0x80; };
-  while (excess > 0 && start > 0) {
+  std::size_t bytes = 0, count = 0;
+  while ((bytes < extra_bytes || count < extra_chars) && start > 0) {
     --start;
-    while (start > 0 && continuation(start)) --start;
-    --excess;
+    while (start > 0 && continuation(all[std::size_t(start)])) --start;
+    bytes = std::size_t(end - start);
+    ++count;
   }
-  if (end > start) data->DeleteChars(start, end - start);
-  if (excess > 0) {
+  if (end > start) cut(start, end);
+  if (extra_bytes > 0 || extra_chars > 0) {
     // The cursor stood too near the start: the rest goes from the end.
-    std::string_view kept = cut_to_chars({data->Buf, std::size_t(data->BufTextLen)}, caps->max_chars);
+    std::string_view kept(data->Buf, std::size_t(data->BufTextLen));
+    kept = cut_to_bytes(kept, bound.max_bytes);
+    if (bound.max_chars) kept = cut_to_chars(kept, *bound.max_chars);
     data->DeleteChars(int(kept.size()), data->BufTextLen - int(kept.size()));
+  }
+}
+
+int on_edit(ImGuiInputTextCallbackData* data) {
+  auto* bound = static_cast<Bound*>(data->UserData);
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    bound->value->resize(std::size_t(data->BufTextLen));
+    data->Buf = bound->value->data();
+  } else if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit) {
+    keep_caps(data, *bound);
   }
   return 0;
 }
@@ -367,21 +391,15 @@ Edit text_edit(std::string_view id, std::string& value, const EditLook& look) {
   value.resize(cut_to_bytes(value, look.max_bytes).size());
   if (look.max_chars) value.resize(cut_to_chars(value, *look.max_chars).size());
 
-  // ImGui edits a buffer of the byte cap's size and refuses, character by character, what
-  // would not fit; the character cap is kept after each edit.
-  value.resize(look.max_bytes + 1, '\0');
-  ImGuiInputTextFlags flags = 0;
+  // ImGui edits the string itself (growing it through the callback); the caps are kept after
+  // each edit.
+  ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit;
   if (look.password) flags |= ImGuiInputTextFlags_Password;
-  Caps caps;
-  if (look.max_chars) {
-    flags |= ImGuiInputTextFlags_CallbackEdit;
-    caps.max_chars = *look.max_chars;
-  }
+  Bound bound{&value, look.max_bytes, look.max_chars};
   if (look.width != 0) ImGui::SetNextItemWidth(look.width < 0 ? -FLT_MIN : look.width);
   Edit out;
-  out.changed = ImGui::InputTextWithHint(label.c_str(), hint.c_str(), value.data(), value.size(), flags,
-                                         look.max_chars ? keep_char_cap : nullptr, &caps);
-  value.resize(std::strlen(value.c_str()));
+  out.changed = ImGui::InputTextWithHint(label.c_str(), hint.c_str(), value.data(), value.capacity() + 1, flags,
+                                         on_edit, &bound);
   out.active = ImGui::IsItemActive();
   out.entered = ImGui::IsItemDeactivated() && enter_pressed();
   if (Shown* s = record_item(Shown::Kind::Field, look.password ? std::string_view() : std::string_view(value),

@@ -185,9 +185,9 @@ TEST(ChatPanel, TheInputHoldsTheLongestTextWhoseMessageFitsOneFrame) {
   screen.tap(Key::Enter);
   screen.type(text);
   const std::string& typed = screen.session().chat_input;
-  // Each character that would pass the cap is refused whole; the last "é" still fits.
+  // Cut before the first character that would pass the cap.
   EXPECT_LE(typed.size(), kMaxInput);
-  EXPECT_EQ(typed, text.substr(0, 1 + 87379 * 3) + "é");
+  EXPECT_EQ(typed, text.substr(0, 1 + 87379 * 3));
 
   screen.tap(Key::Enter);
   const auto sent = screen.sent();

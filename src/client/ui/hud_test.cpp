@@ -54,19 +54,20 @@ TEST(StatsPanel, BarsExperienceAndAttributes) {
     std::vector<std::pair<std::string, float>> bars;  // text, fill
     std::vector<std::string> texts;                   // texts that must show
     std::size_t plus_buttons;
+    std::size_t bar_count = 3;
   };
   const Case cases[] = {
       {"a character", [](protocol::CharacterSheet&) {},
        {{"HP 20 / 40", 0.5f}, {"MP 5 / 10", 0.5f}, {"EXP 150 / 300", 0.5f}},
        {"Ann · level 3", "Strength", "Willpower", "Points to spend: 2"}, 5},
-      {"no mana", [](protocol::CharacterSheet& s) { s.max_mp = 0; }, {{"HP 20 / 40", 0.5f}, {"EXP 150 / 300", 0.5f}}, {}, 5},
+      {"no mana", [](protocol::CharacterSheet& s) { s.max_mp = 0; }, {{"HP 20 / 40", 0.5f}, {"EXP 150 / 300", 0.5f}}, {}, 5, 2},
       {"a maximum of 0 above 0", [](protocol::CharacterSheet& s) { s.hp = 5, s.max_hp = 0; }, {{"HP 5 / 0", 1}}, {}, 5},
       {"a maximum of 0 at 0", [](protocol::CharacterSheet& s) { s.hp = 0, s.max_hp = 0; }, {{"HP 0 / 0", 0}}, {}, 5},
       {"past the threshold", [](protocol::CharacterSheet& s) { s.experience = 400; }, {{"EXP 400 / 300", 1}}, {}, 5},
       {"the highest level", [](protocol::CharacterSheet& s) {
          s.experience = 4000;
          s.next_level.reset();
-       }, {}, {"EXP 4000 (highest level)"}, 5},
+       }, {}, {"EXP 4000 (highest level)"}, 5, 2},
       {"no points", [](protocol::CharacterSheet& s) { s.points = 0; }, {}, {"Points to spend: 0"}, 0},
       {"a total past 65535", [](protocol::CharacterSheet& s) {
          s.base_stats.agility = 65000;
@@ -85,8 +86,7 @@ TEST(StatsPanel, BarsExperienceAndAttributes) {
       ASSERT_TRUE(b) << c.what << ": " << text;
       EXPECT_FLOAT_EQ(b->fraction, fill) << c.what << ": " << text;
     }
-    if (c.change == cases[1].change) EXPECT_FALSE(bar(screen, "MP 5 / 0")) << c.what;
-    if (!s.next_level) EXPECT_EQ(screen.shown().all(Shown::Kind::Bar, kPanel).size(), 2u) << c.what;
+    EXPECT_EQ(screen.shown().all(Shown::Kind::Bar, kPanel).size(), c.bar_count) << c.what;
     for (const auto& text : c.texts) EXPECT_TRUE(screen.shown().has_text(text, kPanel)) << c.what << ": " << text;
     std::size_t plus = 0;
     for (const Shown* b : screen.shown().all(Shown::Kind::Button, kPanel)) plus += b->text == "+";

@@ -57,6 +57,17 @@ void BM_GamePass(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePass)->Unit(benchmark::kMicrosecond);
 
+// The same without the rankings window, to tell the two large windows apart.
+void BM_GamePassRankingsClosed(benchmark::State& state) {
+  Screen screen(headless());
+  screen.play();
+  fill(screen);
+  screen.session().rankings.open = false;
+  screen.frame(3);
+  for (auto _ : state) screen.frame();
+}
+BENCHMARK(BM_GamePassRankingsClosed)->Unit(benchmark::kMicrosecond);
+
 void BM_OutOfGamePass(benchmark::State& state) {
   Screen screen(headless());
   screen.frame(3);
