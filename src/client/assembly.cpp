@@ -18,8 +18,6 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
-#include "client/ui/skin.hpp"
-#include "client/ui/ui.hpp"
 #include "client/world/characters.hpp"
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
@@ -80,13 +78,6 @@ void add_world_systems(engine::App& app) {
                                 engine::system(combat::attack_input).run_if(in_world()),
                                 engine::system(ground::interact_input).run_if(in_world()), characters::animate));
   app.add_systems(engine::Update, engine::system(characters::show_frames).after(characters::animate));
-}
-
-engine::SystemConfigs gui_chain() {
-  using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
-                              engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
-                              engine::Local<layout::KeepState>);
-  return engine::chain(skin::apply, static_cast<KeepSystem>(layout::keep), ui::toggle_panels, ui::panels);
 }
 
 Inputs read_inputs(int argc, char** argv) {
