@@ -28,6 +28,10 @@
 // (input collection), Update, PostUpdate, GuiPass and Render; last the message buffers turn
 // over. A window plugin replaces the runner with App::set_runner and calls update() and
 // exit_requested() once per frame. An App without such a plugin is headless.
+//
+// GUI windows (gui.hpp) draw through the safe widgets of gui_widgets.hpp: outside texts are never
+// formats or ids, text edits keep byte and character caps, and with GuiSettings.record on every
+// widget notes what it drew, for tests to read and click by label.
 
 #include "engine/app.hpp"
 #include "engine/commands.hpp"

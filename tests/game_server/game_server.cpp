@@ -33,6 +33,7 @@ protocol::MapPackage map_package() {
   map.name = "The Field";
   map.tile_sheet = "field";
   map.max_players = 50;
+  map.music = "meadow.wav";
   for (std::uint16_t y = 0; y < map.height; ++y) {
     for (std::uint16_t x = 0; x < map.width; ++x) {
       const std::size_t i = *map.index_of(x, y);

@@ -141,6 +141,7 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(*got->package, package);
   EXPECT_TRUE(package.map.codec_valid());
+  EXPECT_TRUE(package.map.music && game_core::map::is_music_name(*package.map.music));  // the field plays music
 
   auto other = client.ask(ClientMsg::RequestMap{game_core::ids::MapId{}});
   ASSERT_EQ(other.size(), 1u);

@@ -1,0 +1,73 @@
+#include "client/world/world_testing.hpp"
+
+#include "client/assembly.hpp"
+#include "client/shell/install.hpp"
+#include "engine/window_plugin.hpp"
+
+namespace client::world_testing {
+
+namespace {
+network::Net& offline_net(engine::App& app) {
+  app.insert_resource(network::Net::offline());
+  return app.world().resource<network::Net>();
+}
+}  // namespace
+
+WorldView::WorldView(Options options)
+    : net(offline_net(app)), now(std::make_shared<session::Instant>(session::Instant{} + std::chrono::hours(1))) {
+  engine::WindowSettings window;
+  window.title = "world view test";
+  window.width = 640;
+  window.height = 480;
+  app.add_plugins(engine::DefaultPlugins{window, install::source_root() / "assets", !options.window});
+  world().resource_mut<engine::Time>().set_manual(true);
+
+  account::Account account;
+  account.state = account::AccountState::Playing;
+  session::Session s = session::Session::connecting(map_cache::MapCache{}, std::move(account), settings::Settings{});
+  s.clock = [t = now] { return *t; };
+  s.my_id = 1;
+  app.insert_resource(std::move(s))
+      .insert_resource(keys::KeyBindings::defaults(std::nullopt))
+      .insert_resource(editor_plugin::assets::AssetServer{install::source_root() / "assets"})
+      .insert_resource(editor_plugin::view::ShownMap{})
+      .insert_resource(editor_plugin::draft::Draft{});  // what the network batch may touch
+  if (options.sheets)
+    app.add_systems(engine::Startup, sheets::setup);
+  else
+    app.insert_resource(sheets::Sheets{});
+  assembly::add_world_systems(app);
+}
+
+WorldView::~WorldView() = default;
+
+game_core::map::Map& WorldView::show(std::uint16_t width, std::uint16_t height) {
+  shown().map = game_core::map::Map::blank(width, height);
+  return *shown().map;
+}
+
+engine::Entity WorldView::figure(std::uint16_t x, std::uint16_t y, bool me, game_core::movement::Direction facing) {
+  characters::Character c;
+  c.x = x;
+  c.y = y;
+  c.from = c.to = characters::tile_centre(x, y);
+  c.facing = facing;
+  engine::Entity e = world().spawn(c, engine::Transform{});
+  if (me) {
+    world().insert(e, characters::Me{});
+    session().players[1] = e;
+  } else {
+    session().players[next_player_++] = e;
+  }
+  return e;
+}
+
+void WorldView::frame(double seconds) {
+  world().resource_mut<engine::Time>().advance(seconds);
+  if (world().get_resource<engine::PrimaryWindow>()->headless)
+    app.update();
+  else
+    engine::window_frame(app);
+}
+
+}  // namespace client::world_testing
