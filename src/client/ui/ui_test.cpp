@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "client/session/session.hpp"
 #include "client/ui/chat.hpp"
 #include "client/ui/ui_testing.hpp"
@@ -48,6 +50,43 @@ TEST(Helpers, OutsideTextsAreDrawnWholeAndKeepPlacesAndFocus) {
     EXPECT_EQ(window->min.y, 40) << what;
     EXPECT_TRUE(shown.field(chat::kInputId)->focused) << what;
   }
+}
+
+TEST(Helpers, ShrinkingScrollAreasAndWrappingRows) {
+  struct Probe {
+    int lines = 2;
+    float height = 0;
+  };
+  Screen screen;
+  screen.harness.app.insert_resource(Probe{});
+  screen.harness.app.add_systems(engine::GuiPass, [](engine::ResMut<Probe> p) {
+    ImGui::SetNextWindowSize({200, 300}, ImGuiCond_Always);
+    Window w{"Probe", "probe", nullptr, first_at(600, 100)};
+    {
+      ScrollArea area("list", 100, true);
+      for (int i = 0; i < p->lines; ++i) engine::gui::text("line " + std::to_string(i));
+      p->height = ImGui::GetWindowSize().y;
+    }
+    WrapRow row;
+    for (int i = 0; i < 6; ++i) {
+      row.next(60);
+      engine::gui::button(i, "b" + std::to_string(i), {{60, 20}});
+    }
+  });
+  screen.frame(3);
+  const float line = ImGui::GetTextLineHeightWithSpacing();
+  EXPECT_NEAR(screen.world().resource<Probe>().height, 2 * line, line / 2) << "as high as two lines";
+  screen.world().resource<Probe>().lines = 20;
+  screen.frame(2);
+  EXPECT_EQ(screen.world().resource<Probe>().height, 100) << "no higher than its maximum";
+
+  const Shown* window = screen.shown().window("probe");
+  std::set<float> rows;
+  for (const Shown* b : screen.shown().all(Shown::Kind::Button, "probe")) {
+    EXPECT_LE(b->max.x, window->max.x) << b->text;
+    rows.insert(b->min.y);
+  }
+  EXPECT_EQ(rows.size(), 3u) << "two buttons of 60 a row in 200";
 }
 
 }  // namespace
