@@ -7,6 +7,7 @@
 
 #include "client/session/session.hpp"
 #include "client/shell/keys.hpp"
+#include "client/shell/log_capture_testing.hpp"
 #include "client/ui/chat.hpp"
 #include "client/ui/ui_testing.hpp"
 #include "editor_plugin/item_editor.hpp"
@@ -254,6 +255,7 @@ TEST(Panels, IconResourcesExistAfterTheFirstPass) {
 }
 
 TEST(Panels, WithoutAGuiContextNothingChangesAndTheThemeWaitsForOne) {
+  client::testing::LogCapture log;
   Screen screen({protocol::Role::Mapper, 1108, 686, false, false});
   screen.play();
   screen.session().shop = protocol::ShopView{};
@@ -262,6 +264,11 @@ TEST(Panels, WithoutAGuiContextNothingChangesAndTheThemeWaitsForOne) {
   EXPECT_TRUE(screen.session().shop);
   EXPECT_FALSE(screen.session().staff.open);
   EXPECT_THAT(screen.sent_names(), IsEmpty());
+  // One warning for each of the three systems, however many frames go by.
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("no primary GUI context") != std::string::npos; }),
+            3);
 
   // The context arrives: the theme is applied in its first frame.
   screen.world().spawn(engine::gui::PrimaryGuiContext{});
