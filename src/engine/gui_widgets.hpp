@@ -56,7 +56,7 @@ struct Shown {
   std::string window;  // the fixed id of the window it lies in ("" outside any)
   std::string text;    // the label, title, shown text or field value
   std::string name;    // a field's or combo's fixed id
-  std::string tip;     // the hover text, when it has one
+  std::string tip;     // the hover text, when it has one; a field's hint
   ImU32 colour = 0;    // the text colour (a bar's or rectangle's fill)
   bool enabled = true;
   bool selected = false;
