@@ -1,7 +1,5 @@
 // The GUI pass of the game: the panel toggles and the panels in their fixed order.
 
-#include <imgui_internal.h>
-
 #include <utility>
 
 #include "client/session/network.hpp"
