@@ -169,10 +169,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);
   app->add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));
   app->add_systems(engine::Update, updater::receive, updater::restart);
-  using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
-                              engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
-                              engine::Local<layout::KeepState>);
-  app->add_systems(engine::GuiPass, static_cast<KeepSystem>(layout::keep));
+  app->add_systems(engine::GuiPass, gui_chain());
   return app;
 }
 

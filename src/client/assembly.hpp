@@ -21,6 +21,7 @@
 
 namespace engine {
 class App;
+class SystemConfigs;
 }
 
 namespace client::assembly {
@@ -49,6 +50,10 @@ enum class Display : std::uint8_t {
 // GUI leaves the keyboard alone) walking, attacking and the interaction keys, then the figures'
 // animation; the figures' frames after it. Part of `assemble`; tests add it to their own app.
 void add_world_systems(engine::App& app);
+
+// The game's GUI pass, one chain: the theme, the layout keeper, the panel toggles and the
+// panels. Part of `assemble`; tests add it to their own app.
+engine::SystemConfigs gui_chain();
 
 // The assembled application, or the text of the start-up failure.
 codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& inputs, Display display);

@@ -1,6 +1,8 @@
 #pragma once
 // The item editor's catalogue, the server's answer to a content save and the save request.
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,6 +25,14 @@ struct ItemCatalogue {
   std::vector<std::tuple<game_core::ids::ClassId, std::string>> classes;
   std::vector<std::tuple<game_core::ids::SpellId, std::string>> spells;
   bool may_edit = false;
+};
+
+// The GUI texture of the item sheet, a grid of 7 columns and 87 rows; inserted by the game's
+// GUI pass on its first run.
+struct ItemIcons {
+  ImTextureID texture = nullptr;
+  std::uint32_t columns = 7;
+  std::uint32_t rows = 87;
 };
 
 // The server's last answer to a content save; the editor of that kind takes it.

@@ -1,6 +1,8 @@
 #pragma once
 // The monster editor's catalogue.
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -27,5 +29,12 @@ struct MonsterEditorWindow {
 
 // The window in the GUI pass; it draws nothing yet.
 void monster_editor_window();
+
+// The GUI textures of the figure sheet and of the large-figure sheet; inserted by the game's GUI
+// pass on its first run.
+struct MonsterIcons {
+  ImTextureID figures = nullptr;
+  ImTextureID large = nullptr;
+};
 
 }  // namespace editor_plugin::monster_editor

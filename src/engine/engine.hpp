@@ -30,6 +30,10 @@
 // exit_requested() once per frame; the windowed runner keeps frames one display refresh period
 // apart when the buffer swap does not wait for the display (pacing.hpp). An App without such a
 // plugin is headless.
+//
+// GUI windows (gui.hpp) draw through the safe widgets of gui_widgets.hpp: outside texts are never
+// formats or ids, text edits keep byte and character caps, and with GuiSettings.record on every
+// widget notes what it drew, for tests to read and click by label.
 
 #include "engine/app.hpp"
 #include "engine/commands.hpp"

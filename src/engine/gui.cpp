@@ -25,16 +25,20 @@ namespace {
 // GUI ids of engine images carry this tag above any pointer-sized GL texture name.
 constexpr std::uintptr_t image_tag = std::uintptr_t(1) << (sizeof(std::uintptr_t) * 8 - 2);
 
-// The folder of the DejaVu faces on this platform.
-std::filesystem::path font_folder() { return default_font_path().parent_path(); }
-
-ImFont* add_font(ImGuiIO& io, const std::filesystem::path& file, float size) {
+// The face's file in the first folder that has it.
+std::optional<std::filesystem::path> find_face(const std::vector<std::filesystem::path>& folders, const char* file) {
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return nullptr;
+  for (const auto& folder : folders)
+    if (std::filesystem::is_regular_file(folder / file, ec)) return folder / file;
+  return std::nullopt;
+}
+
+ImFont* add_font(ImGuiIO& io, const std::optional<std::filesystem::path>& file, float size) {
+  if (!file) return nullptr;
   ImFontConfig config;
   config.OversampleH = 2;
   config.OversampleV = 1;
-  return io.Fonts->AddFontFromFileTTF(file.string().c_str(), size, &config, glyph_ranges());
+  return io.Fonts->AddFontFromFileTTF(file->string().c_str(), size, &config, glyph_ranges());
 }
 
 void map_keys(ImGuiIO& io) {
@@ -72,10 +76,13 @@ void drop_window_settings() {
 
 }  // namespace
 
+std::filesystem::path system_font_folder() { return default_font_path().parent_path(); }
+
 const ImWchar* glyph_ranges() {
   static const ImWchar ranges[] = {
       0x0020, 0x00FF,  // Basic Latin and Latin-1 Supplement
       0x2000, 0x206F,  // General Punctuation
+      0x25BE, 0x25BE,  // the small down triangle of choices
       0xFFFD, 0xFFFD,  // replacement character
       0,
   };
@@ -87,7 +94,7 @@ const ImWchar* glyph_ranges() {
 struct GuiContexts::State {
   ImGuiContext* primary = nullptr;
   Entity owner;
-  Fonts fonts;
+  ContextData data;
   bool opengl = false;
 
   ~State() { destroy(); }
@@ -98,7 +105,7 @@ struct GuiContexts::State {
     ImGui::DestroyContext(primary);
     primary = nullptr;
     opengl = false;
-    fonts = {};
+    data = {};
     owner = {};
   }
 };
@@ -108,25 +115,45 @@ GuiContexts::GuiContexts(GuiContexts&&) noexcept = default;
 GuiContexts& GuiContexts::operator=(GuiContexts&&) noexcept = default;
 GuiContexts::~GuiContexts() = default;
 
-ImGuiContext* GuiContexts::create_primary(const FontSizes& sizes, Entity owner) {
+ImGuiContext* GuiContexts::create_primary(const FontSizes& sizes, Entity owner,
+                                          const std::vector<std::filesystem::path>& font_folders) {
   if (state_->primary) return primary();
   ImGuiContext* context = ImGui::CreateContext();
   ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
+  io.UserData = &state_->data;
+  // A draw list may pass 65536 vertices (a long outside text): ImGui then splits it by vertex
+  // offset, which the OpenGL 3 backend draws, instead of stopping on an assertion.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   map_keys(io);
 
-  const auto folder = font_folder();
-  Fonts& f = state_->fonts;
-  f.body = add_font(io, folder / "DejaVuSans.ttf", sizes.body);
+  std::vector<std::filesystem::path> folders = font_folders;
+  folders.push_back(system_font_folder());
+  const FontFiles files;
+  const auto regular = find_face(folders, files.regular);
+  const auto bold = find_face(folders, files.bold);
+  const auto mono = find_face(folders, files.mono);
+  const auto oblique = find_face(folders, files.oblique);
+  Fonts& f = state_->data.fonts;
+  f.body = add_font(io, regular, sizes.body);
   if (!f.body) f.body = io.Fonts->AddFontDefault();
-  f.bold = add_font(io, folder / "DejaVuSans-Bold.ttf", sizes.body);
-  f.heading = add_font(io, folder / "DejaVuSans-Bold.ttf", sizes.heading);
-  f.title = add_font(io, folder / "DejaVuSans.ttf", sizes.title);
-  if (!f.bold) f.bold = f.body;
-  if (!f.heading) f.heading = f.body;
-  if (!f.title) f.title = f.body;
+  // A missing face is stood in for by the regular one at the same size.
+  auto face = [&](const std::optional<std::filesystem::path>& file, float size) {
+    if (ImFont* font = add_font(io, file ? file : regular, size)) return font;
+    return f.body;
+  };
+  f.bold = face(bold, sizes.body);
+  f.small = face(regular, sizes.small);
+  f.heading = face(bold, sizes.heading);
+  f.title = face(regular, sizes.title);
+  f.mono = face(mono, sizes.mono);
+  f.mono_body = face(mono, sizes.body);
+  f.oblique = face(oblique, sizes.body);
+  f.cooldown = face(bold, sizes.cooldown);
+  f.count = face(bold, sizes.count);
+  f.key = face(regular, sizes.key);
   io.FontDefault = f.body;
   unsigned char* pixels = nullptr;
   int width = 0;
@@ -145,7 +172,9 @@ ImGuiContext* GuiContexts::primary() const {
 
 Entity GuiContexts::primary_owner() const { return state_->owner; }
 void GuiContexts::destroy_primary() { state_->destroy(); }
-const Fonts& GuiContexts::fonts() const { return state_->fonts; }
+const Fonts& GuiContexts::fonts() const { return state_->data.fonts; }
+Look* GuiContexts::look() const { return state_->primary ? &state_->data.look : nullptr; }
+Recording* GuiContexts::recording() const { return state_->primary ? &state_->data.recording : nullptr; }
 
 bool GuiContexts::attach_opengl() {
   if (!primary()) return false;
@@ -242,26 +271,7 @@ void forget_window_places() {
   }
 }
 
-// --- helpers
-
-std::string window_title(std::string_view title, std::string_view id) {
-  std::string out;
-  out.reserve(title.size() + 3 + id.size());
-  out.append(title).append("###").append(id);
-  return out;
-}
-
-bool begin_window(std::string_view title, std::string_view id, bool* open, ImGuiWindowFlags flags) {
-  return ImGui::Begin(window_title(title, id).c_str(), open, flags);
-}
-
-void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
-
-void text_coloured(ImVec4 colour, std::string_view s) {
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  text(s);
-  ImGui::PopStyleColor();
-}
+// --- images
 
 std::optional<UvRect> atlas_cell(std::uint32_t columns, std::uint32_t rows, std::uint32_t index) {
   if (columns == 0 || rows == 0 || index / columns >= rows) return std::nullopt;
@@ -313,14 +323,18 @@ void attach_primary_context(World& world) {
     if (!owner.is_null() && !world.alive(owner)) contexts->destroy_primary();
     return;
   }
+  std::vector<std::filesystem::path> folders = settings->font_folders;
+  if (folders.empty())
+    if (const auto* assets = world.get_resource<Assets>()) folders.push_back(assets->folder() / "fonts");
   if (settings->auto_create_primary_context) {
-    contexts->create_primary(settings->fonts);
-    return;
+    contexts->create_primary(settings->fonts, Entity::null(), folders);
+  } else {
+    for (Entity e : world.storage<PrimaryGuiContext>().entities()) {
+      contexts->create_primary(settings->fonts, e, folders);
+      break;
+    }
   }
-  for (Entity e : world.storage<PrimaryGuiContext>().entities()) {
-    contexts->create_primary(settings->fonts, e);
-    return;
-  }
+  if (Recording* recording = contexts->recording()) recording->on = settings->record;
 }
 
 void begin_frame(World& world) {
@@ -378,6 +392,7 @@ void begin_frame(World& world) {
     events->wheel = {};
   }
 
+  if (Recording* recording = contexts->recording()) recording->items.clear();
   if (contexts->has_opengl()) ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   world.init_resource<GuiWants>() = {io.WantCaptureMouse, io.WantCaptureKeyboard};

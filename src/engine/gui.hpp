@@ -5,8 +5,8 @@
 // default) makes it at start-up; when it is off, the context is made for the first entity that
 // carries PrimaryGuiContext (the GUI camera of the game). Each frame PreUpdate starts a GUI
 // frame (after the window's input was collected; typed text and the wheel come from
-// InputEvents), systems in the GuiPass schedule call ImGui
-// directly, and Render finishes the frame and, once a renderer backend is attached, draws it
+// InputEvents), systems in the GuiPass schedule draw through the safe widgets (gui_widgets.hpp)
+// and ImGui, and Render finishes the frame and, once a renderer backend is attached, draws it
 // over the world. ImGui's own ini file is off; its memory of window places is read and written
 // as engine::gui::Memory.
 
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/gui_memory.hpp"
+#include "engine/gui_widgets.hpp"
 #include "engine/math.hpp"
 #include "engine/system.hpp"
 #include "engine/world.hpp"
@@ -34,36 +36,72 @@ class App;
 
 namespace engine::gui {
 
-// Text sizes in pixels of the fonts the GUI loads (DejaVu Sans regular and bold).
+// Text sizes in pixels of the fonts the GUI loads.
 struct FontSizes {
   float body = 14;
+  float small = 12;
   float heading = 20;
   float title = 48;
+  float mono = 20;      // the map name
+  float cooldown = 20;  // hotbar cooldowns
+  float count = 11;     // stack counts
+  float key = 10;       // key labels
   bool operator==(const FontSizes&) const = default;
 };
+
+// The four DejaVu faces the GUI loads: the first folder that holds a face's file gives it.
+struct FontFiles {
+  const char* regular = "DejaVuSans.ttf";
+  const char* bold = "DejaVuSans-Bold.ttf";
+  const char* mono = "DejaVuSansMono.ttf";
+  const char* oblique = "DejaVuSans-Oblique.ttf";
+};
+
+// The system's folder of the DejaVu faces.
+std::filesystem::path system_font_folder();
 
 // The GUI's global settings, a resource read when the plugin starts.
 struct GuiSettings {
   bool auto_create_primary_context = true;
   FontSizes fonts;
+  // Searched for the font files in order before the system's folder; empty: the asset
+  // folder's "fonts".
+  std::vector<std::filesystem::path> font_folders;
   // Used while no window tells the GUI its size.
   Vec2 fallback_screen{1280, 720};
+  // Turns the recording layer on in the primary context (for tests).
+  bool record = false;
 };
 
 // Marker: the entity (a camera) that carries the primary GUI context.
 struct PrimaryGuiContext {};
 
-// The loaded fonts; any may be null when its file could not be read (ImGui's default stands in).
+// The loaded fonts; a face whose file is missing is stood in for by the regular face (and that
+// by ImGui's default font), so none is null once a context exists.
 struct Fonts {
-  ImFont* body = nullptr;
-  ImFont* bold = nullptr;
-  ImFont* heading = nullptr;  // bold, heading size
-  ImFont* title = nullptr;    // regular, title size
+  ImFont* body = nullptr;      // regular
+  ImFont* bold = nullptr;      // bold, body size: strong text
+  ImFont* small = nullptr;     // regular
+  ImFont* heading = nullptr;   // bold
+  ImFont* title = nullptr;     // regular
+  ImFont* mono = nullptr;      // monospace, the map name's size
+  ImFont* mono_body = nullptr; // monospace, body size
+  ImFont* oblique = nullptr;   // oblique, body size
+  ImFont* cooldown = nullptr;  // bold
+  ImFont* count = nullptr;     // bold
+  ImFont* key = nullptr;       // regular
 };
 
-// The characters the fonts cover: Basic Latin, Latin-1 (· ×), General Punctuation (– …) and
-// the replacement character.
+// The characters the fonts cover: Basic Latin, Latin-1 (· ×), General Punctuation (– …),
+// "▾" and the replacement character.
 const ImWchar* glyph_ranges();
+
+// What each context keeps beside ImGui's own state (ImGuiIO::UserData points at it).
+struct ContextData {
+  Fonts fonts;
+  Look look;
+  Recording recording;
+};
 
 // What the GUI wants of this frame's input, taken when the frame started.
 struct GuiWants {
@@ -79,14 +117,19 @@ class GuiContexts {
   GuiContexts& operator=(GuiContexts&&) noexcept;
   ~GuiContexts();
 
-  // Creates the primary context (fonts loaded and the atlas built; no ini file). Returns the
-  // existing one when there is one.
-  ImGuiContext* create_primary(const FontSizes& sizes, Entity owner = Entity::null());
+  // Creates the primary context (fonts loaded from the first of `font_folders` that has each
+  // face, else the system's folder; the atlas built; no ini file). Returns the existing one
+  // when there is one.
+  ImGuiContext* create_primary(const FontSizes& sizes, Entity owner = Entity::null(),
+                               const std::vector<std::filesystem::path>& font_folders = {});
   // Null while there is none; the primary context is also made current.
   ImGuiContext* primary() const;
   Entity primary_owner() const;
   void destroy_primary();
   const Fonts& fonts() const;
+  // The primary context's look and recording; null without a primary context.
+  Look* look() const;
+  Recording* recording() const;
 
   // Draws finished frames with ImGui's OpenGL 3 backend from now on (needs the window's GL
   // context current); false when the backend could not start.
@@ -107,27 +150,6 @@ Memory memory();
 void set_memory(const Memory& memory);
 // Forgets every window place: each window takes its first-use place and size again.
 void forget_window_places();
-
-// --- helpers for what ImGui 1.86 lacks
-
-// "title###id": a window whose id stays fixed while its shown title changes (or is empty).
-std::string window_title(std::string_view title, std::string_view id);
-// Begins a window titled `title` with the fixed id `id`; pair with ImGui::End() always.
-bool begin_window(std::string_view title, std::string_view id, bool* open = nullptr,
-                  ImGuiWindowFlags flags = 0);
-// Shows text exactly as given (never read as a format).
-void text(std::string_view s);
-void text_coloured(ImVec4 colour, std::string_view s);
-
-// Pushes an id for one slot of a list and pops it at the end of the scope.
-class SlotId {
- public:
-  explicit SlotId(int slot) { ImGui::PushID(slot); }
-  explicit SlotId(std::string_view key) { ImGui::PushID(key.data(), key.data() + key.size()); }
-  ~SlotId() { ImGui::PopID(); }
-  SlotId(const SlotId&) = delete;
-  SlotId& operator=(const SlotId&) = delete;
-};
 
 // --- engine images in GUI windows
 

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <imgui_stdlib.h>
 
+#include <unistd.h>
+
+#include <cfloat>
+#include <filesystem>
+
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 
@@ -35,6 +40,9 @@ class GuiFixture : public ::testing::Test {
     app.insert_resource(Cursor{}).insert_resource(MouseButtons{}).insert_resource(Keyboard{});
     app.insert_resource(InputEvents{});
     app.insert_resource(Probe{});
+    GuiSettings settings;
+    settings.record = true;
+    app.insert_resource(settings);
     app.add_plugins(GuiPlugin{});
     app.world().resource<Time>().set_manual(true);
   }
@@ -259,25 +267,47 @@ TEST(GuiContext, PrimaryContextFollowsItsCarrierWhenNotMadeByItself) {
   EXPECT_EQ(app.world().resource<GuiContexts>().primary(), nullptr);
 }
 
-TEST(GuiFonts, RegularAndBoldCoverTheGameTexts) {
+TEST(GuiFonts, TheFourFacesCoverTheGameTexts) {
   GuiContexts contexts;
   FontSizes sizes;
-  contexts.create_primary(sizes);
+  // No such folder: the system's faces stand in.
+  contexts.create_primary(sizes, Entity::null(), {"/nonexistent/fonts"});
   const Fonts& f = contexts.fonts();
   ASSERT_NE(f.body, nullptr);
   EXPECT_NE(f.body, f.bold);
   EXPECT_FLOAT_EQ(f.body->FontSize, sizes.body);
   EXPECT_FLOAT_EQ(f.heading->FontSize, sizes.heading);
   EXPECT_FLOAT_EQ(f.title->FontSize, sizes.title);
-  EXPECT_THAT(std::string(f.bold->ConfigData->Name), ::testing::HasSubstr("Bold"));
-  for (ImFont* font : {f.body, f.bold, f.heading, f.title})
-    for (ImWchar c : {u'…', u'·', u'×', u'–', u'é', u'A'})
-      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << int(c);
+  EXPECT_FLOAT_EQ(f.mono->FontSize, 20);
+  EXPECT_FLOAT_EQ(f.cooldown->FontSize, 20);
+  EXPECT_FLOAT_EQ(f.count->FontSize, 11);
+  EXPECT_FLOAT_EQ(f.key->FontSize, 10);
+  struct Face {
+    ImFont* font;
+    const char* name;
+  };
+  for (Face face : {Face{f.body, "DejaVuSans.ttf"}, Face{f.bold, "DejaVuSans-Bold.ttf"},
+                    Face{f.mono, "DejaVuSansMono.ttf"}, Face{f.oblique, "DejaVuSans-Oblique.ttf"}}) {
+    EXPECT_THAT(std::string(face.font->ConfigData->Name), ::testing::HasSubstr(face.name));
+    for (ImWchar c : {u'…', u'–', u'·', u'×', u'▾', u'é', u'A'})
+      EXPECT_NE(face.font->FindGlyphNoFallback(c), nullptr) << face.name << " " << std::hex << int(c);
+  }
 }
 
-TEST(GuiHelpers, TitlesWithFixedIds) {
-  EXPECT_EQ(window_title("Trading with Bo", "trade"), "Trading with Bo###trade");
-  EXPECT_EQ(window_title("", "sign"), "###sign");
+TEST(GuiFonts, TheFirstFolderHoldingAFaceGivesIt) {
+  const auto folder = std::filesystem::temp_directory_path() / ("gui-fonts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  // Only the monospace face here, under the regular face's file name.
+  std::filesystem::copy_file(system_font_folder() / "DejaVuSansMono.ttf", folder / "DejaVuSans.ttf");
+  GuiContexts contexts;
+  contexts.create_primary({}, Entity::null(), {folder});
+  const Fonts& f = contexts.fonts();
+  EXPECT_EQ(std::string(f.body->ConfigData->Name).find("DejaVuSans.ttf"), 0u);
+  // The regular face is the copied monospace one: its "i" is as wide as its "W".
+  EXPECT_FLOAT_EQ(f.body->CalcTextSizeA(14, FLT_MAX, 0, "i").x, f.body->CalcTextSizeA(14, FLT_MAX, 0, "W").x);
+  EXPECT_NE(f.bold->CalcTextSizeA(14, FLT_MAX, 0, "i").x, f.bold->CalcTextSizeA(14, FLT_MAX, 0, "W").x);
+  contexts.destroy_primary();
+  std::filesystem::remove_all(folder);
 }
 
 TEST(GuiHelpers, AtlasCellsAreUvRectanglesRowByRow) {
@@ -309,6 +339,101 @@ TEST_F(GuiFixture, ServerTextIsShownAsItStands) {
   });
   frame();
   EXPECT_EQ(probe().item_min.x, probe().item_max.x);
+}
+
+TEST_F(GuiFixture, TextEditsKeepTheirByteAndCharacterCaps) {
+  struct Probed {
+    std::string bytes, chars;
+  };
+  app.insert_resource(Probed{});
+  app.add_systems(GuiPass, [](ResMut<Probed> p) {
+    place_window("caps");
+    EditLook bytes;
+    bytes.max_bytes = 5;
+    text_edit("bytes", p->bytes, bytes);
+    EditLook chars;
+    chars.max_chars = 20;
+    text_edit("chars", p->chars, chars);
+    ImGui::End();
+  });
+  frame(2);
+  const auto field = [&](const char* id) { return recording().field(id); };
+  app.world().resource<GuiContexts>().primary();
+  click(field("bytes")->centre());
+  app.world().resource<InputEvents>().text = "aé€";  // 1 + 2 + 3 bytes
+  frame();
+  EXPECT_EQ(app.world().resource<Probed>().bytes, "aé") << "the euro sign would pass 5 bytes";
+  app.world().resource<InputEvents>().text = "bé";
+  frame();
+  EXPECT_EQ(app.world().resource<Probed>().bytes, "aéb");
+
+  click(field("chars")->centre());
+  std::string typed;
+  for (int i = 0; i < 21; ++i) typed += "é";
+  app.world().resource<InputEvents>().text = typed;
+  frame();
+  const std::string& chars = app.world().resource<Probed>().chars;
+  EXPECT_EQ(chars.size(), 40u);
+  EXPECT_EQ(count_chars(chars), 20u);
+  app.world().resource<InputEvents>().text = "é";
+  frame();
+  EXPECT_EQ(app.world().resource<Probed>().chars.size(), 40u) << "a 21st is refused";
+
+  // A value set from outside is cut to the caps at a character boundary.
+  app.world().resource<Probed>().bytes = "€€";
+  frame();
+  EXPECT_EQ(app.world().resource<Probed>().bytes, "€");
+}
+
+TEST_F(GuiFixture, OutsideTextsAreDrawnWholeAndNeverChangeAnId) {
+  struct Probed {
+    std::string text;
+    std::optional<std::size_t> chosen;
+    int clicks = 0;
+  };
+  app.insert_resource(Probed{});
+  app.add_systems(GuiPass, [](ResMut<Probed> p) {
+    ImGui::SetNextWindowPos({20, 20}, ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize({300, 200}, ImGuiCond_FirstUseEver);
+    begin_window(p->text, "under_test");
+    text(p->text);
+    if (button(0, p->text, {{120, 0}})) ++p->clicks;
+    const std::string_view entries[] = {"first", p->text};
+    if (auto c = combo("choice", p->text, entries, 1)) p->chosen = c;
+    ImGui::End();
+  });
+  std::string long_text(300000, 'w');
+  for (std::size_t i = 0; i < long_text.size(); i += 7) long_text[i] = i % 2 ? '#' : '%';
+  const std::string texts[] = {"", "%s%n", "a##b", "x###y", long_text};
+  frame(2);
+  for (const std::string& t : texts) {
+    app.world().resource<Probed>().text = t;
+    frame(2);
+    app.world().resource<GuiContexts>().primary();
+    const Shown* window = recording().window("under_test");
+    ASSERT_TRUE(window) << t.size();
+    EXPECT_EQ(window->text, t) << "the title whole";
+    EXPECT_EQ(window->min.x, 20);
+    EXPECT_EQ(window->min.y, 20);
+    EXPECT_TRUE(recording().has_text(t, "under_test"));
+    const auto buttons = recording().all(Shown::Kind::Button, "under_test");
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->text, t);
+    const auto combos = recording().all(Shown::Kind::Combo, "under_test");
+    ASSERT_EQ(combos.size(), 1u);
+    EXPECT_EQ(combos[0]->text, t);
+    EXPECT_THAT(combos[0]->entries, ::testing::ElementsAre("first", t));
+    // The button keeps its id whatever its label: a click on it counts.
+    const int before = app.world().resource<Probed>().clicks;
+    click(buttons[0]->centre());
+    EXPECT_EQ(app.world().resource<Probed>().clicks, before + 1) << t.size();
+  }
+  // One window under the fixed id, whatever its titles were.
+  app.world().resource<GuiContexts>().primary();
+  const Memory remembered = memory();
+  EXPECT_EQ(std::count_if(remembered.windows.begin(), remembered.windows.end(),
+                          [](const WindowPlace& w) { return w.name == "under_test"; }),
+            1);
 }
 
 }  // namespace

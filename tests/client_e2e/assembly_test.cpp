@@ -30,7 +30,9 @@
 #include "protocol/frame.hpp"
 #include "engine/app.hpp"
 #include "engine/window_plugin.hpp"
+#include "engine/input.hpp"
 #include "game_server.hpp"
+#include "protocol/frame.hpp"
 
 namespace {
 
@@ -148,6 +150,75 @@ TEST_F(AssemblyRun, InAWindowTheSavedLayoutGivesTheWindowItsSize) {
   EXPECT_FALSE(window.headless);
   EXPECT_EQ(window.logical_size, (engine::Vec2{900, 650}));
   EXPECT_EQ(window.title, "Brymoral");
+}
+
+TEST_F(AssemblyRun, ChatTypedPastTheFrameLimitGoesOutInOneFrameAndTheConnectionStays) {
+  const std::vector<std::uint8_t> token{8, 8, 8, 8};
+  server_->remember(token, "ada");
+  const auto folder = client::map_cache::server_folder(address_, inputs_.cache_root);
+  ASSERT_TRUE(folder);
+  client::remember::save(*folder / "login.txt", {"ada", token});
+  // The long line is not echoed: the echo would not fit a server frame either.
+  server_->set_answer([](const protocol::ClientMsg& msg) -> std::optional<std::vector<protocol::ServerMsg>> {
+    const auto* chat = msg.get_if<protocol::ClientMsg::Chat>();
+    if (chat && chat->text.size() > 1000) return std::vector<protocol::ServerMsg>{};
+    return std::nullopt;
+  });
+  env_.set("SDL_VIDEODRIVER", "none-such");
+  auto assembled = client::assembly::assemble(inputs_, Display::Headless);
+  ASSERT_TRUE(assembled) << assembled.error();
+  auto app = std::move(*assembled);
+  auto& world = app->world();
+  const auto session = [&]() -> client::session::Session& { return world.resource<client::session::Session>(); };
+  const auto run_until = [&](auto done) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!done() && std::chrono::steady_clock::now() < until) {
+      app->update();
+      std::this_thread::sleep_for(2ms);
+    }
+    return done();
+  };
+  ASSERT_TRUE(run_until([&] { return session().account.state == AccountState::NewCharacter; }));
+  world.resource<client::network::Net>().send(
+      protocol::ClientMsg::MakeCharacter{"Ada", game_server::world::only_class().id, 0});
+  ASSERT_TRUE(run_until([&] { return !session().account.characters.empty(); }));
+  world.resource<client::network::Net>().send(
+      protocol::ClientMsg::PlayCharacter{session().account.characters[0].id});
+  ASSERT_TRUE(run_until([&] { return session().account.state == AccountState::Playing; }));
+
+  // Typed through the GUI: Enter, 300 000 bytes ending in multi-byte characters, Enter.
+  auto& events = world.resource<engine::InputEvents>();
+  const auto tap_enter = [&] {
+    events.key(engine::Key::Enter, true);
+    app->update();
+    events.key(engine::Key::Enter, false);
+    app->update();
+  };
+  std::string text(299990, 'a');
+  for (int i = 0; i < 5; ++i) text += "\u00e9";
+  tap_enter();
+  events.text = text;
+  app->update();
+  tap_enter();
+  ASSERT_TRUE(server_->wait_for([](const protocol::ClientMsg& m) {
+    const auto* chat = m.get_if<protocol::ClientMsg::Chat>();
+    return chat && chat->text.size() > 1000;
+  }));
+  for (const auto& m : server_->received())
+    if (const auto* chat = m.get_if<protocol::ClientMsg::Chat>()) {
+      EXPECT_EQ(chat->text, text.substr(0, 262140));
+      EXPECT_TRUE(protocol::fits_one_frame(m).fits);
+    }
+
+  // Still connected: a short line comes back.
+  tap_enter();
+  events.text = "still here";
+  app->update();
+  tap_enter();
+  EXPECT_TRUE(run_until([&] {
+    return !session().chat.empty() && session().chat.back().text == "Ada says, 'still here'";
+  }));
+  EXPECT_EQ(session().account.state, AccountState::Playing);
 }
 
 TEST_F(Assembly, StartUpFailuresComeBackAsTheirTextBeforeConnecting) {

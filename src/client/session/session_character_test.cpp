@@ -138,6 +138,7 @@ TEST(SessionCharacter, ChatLinesTable) {
       {M::Chat{protocol::ChatKind::Emote, "Bo", "waves"}, {"Bo waves", std::nullopt, LineKind::Emote}},
       {M::Chat{protocol::ChatKind::Guild, "Bo", "go"}, {"[Guild] Bo: go", std::nullopt, LineKind::Guild}},
       {M::Chat{protocol::ChatKind::Party, "Bo", "go"}, {"[Party] Bo: go", std::nullopt, LineKind::Party}},
+      {M::Chat{protocol::ChatKind::Broadcast, "Bo", "sale"}, {"Bo: sale", std::nullopt, LineKind::Broadcast}},
       {M::Chat{protocol::ChatKind::BroadcastPlain, "Bo", "%s{}"},
        {"Bo: %s{}", std::nullopt, LineKind::BroadcastPlain}},
       {M::RankUp{"Ann", "Knight", gold}, {"Ann has risen to the rank of Knight!", gold, LineKind::Announcement}},

@@ -210,7 +210,12 @@ void rebind(engine::ResMut<engine::Keyboard> keyboard, engine::ResMut<KeyBinding
   if (!std::as_const(bindings)->waiting_for) return;
   std::vector<SDL_Scancode> pressed;
   for (engine::Key key : std::as_const(keyboard)->all_pressed()) pressed.push_back(static_cast<SDL_Scancode>(key));
-  if (auto code = capture(*bindings, pressed)) keyboard->consume_press(static_cast<engine::Key>(*code));
+  if (auto code = capture(*bindings, pressed)) {
+    keyboard->consume_press(static_cast<engine::Key>(*code));
+  } else if (!std::as_const(bindings)->waiting_for) {
+    // Cancelled: the Escape ends the capture and nothing else.
+    keyboard->consume_press(engine::Key::Escape);
+  }
 }
 
 }  // namespace client::keys

@@ -119,8 +119,8 @@ struct KeyBindings {
 // keep that press from also acting this frame. Keys outside the table keep it waiting.
 std::optional<SDL_Scancode> capture(KeyBindings& bindings, std::span<const SDL_Scancode> just_pressed);
 
-// The per-frame system of the capture. The press that finishes a capture is consumed, so the
-// newly bound key does not also act as its action in the same frame.
+// The per-frame system of the capture. The press that finishes a capture, the Escape that
+// cancels one included, is consumed, so it does not also act in the same frame.
 void rebind(engine::ResMut<engine::Keyboard> keyboard, engine::ResMut<KeyBindings> bindings);
 
 }  // namespace client::keys

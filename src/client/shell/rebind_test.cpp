@@ -58,6 +58,15 @@ TEST(RebindSystem, TheKeyThatFinishesACaptureDoesNotAlsoActThatFrame) {
   keyboard.press(engine::Key::B);
   app.update();
   EXPECT_EQ(app.world().resource<Toggles>().inventory, 1);
+
+  // The Escape that cancels a capture is consumed too.
+  bindings.waiting_for = Action::Inventory;
+  keyboard.clear();
+  keyboard.press(engine::Key::Escape);
+  app.update();
+  EXPECT_FALSE(bindings.waiting_for);
+  EXPECT_EQ(bindings.key(Action::Inventory).name, "B");
+  EXPECT_FALSE(keyboard.just_pressed(engine::Key::Escape));
   fs::remove_all(dir);
 }
 

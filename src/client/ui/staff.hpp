@@ -11,6 +11,7 @@ struct StaffPanel {
   std::vector<protocol::console::OnlinePlayer> players;
   std::vector<protocol::StaffMap> maps;
   std::vector<protocol::StaffBan> bans;
+  bool open = false;
 
   void set_lists(std::vector<protocol::console::OnlinePlayer> online,
                  std::vector<protocol::StaffMap> all_maps) {
