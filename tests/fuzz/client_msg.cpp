@@ -2,25 +2,21 @@
 // or gives a message that encodes back to the same message, whose counted length is its encoded
 // length, within bounded memory.
 
-#include <optional>
+#include <algorithm>
+#include <array>
 
-#include "fuzz.hpp"
+#include "decoding.hpp"
 #include "protocol/client_msg.hpp"
-#include "protocol/decode_bound.hpp"
 #include "protocol/frame.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const codec::ByteView body(data, size);
-  std::optional<codec::Result<protocol::ClientMsg, protocol::FrameError>> decoded;
-  const auto peak = fuzz::peak_heap([&] { decoded.emplace(protocol::decode_client_msg(body)); });
-  FUZZ_CHECK(peak <= protocol::kDecodeBytesPerInputByte * static_cast<std::int64_t>(size) +
-                         protocol::kDecodeAllowance);
-  if (!*decoded) {
-    FUZZ_CHECK(decoded->error().cause() != nullptr);
-    FUZZ_CHECK(!decoded->error().text().empty());
+  const auto decoded = fuzz::decode_bounded(protocol::decode_client_msg, {data, size});
+  if (!decoded) {
+    FUZZ_CHECK(decoded.error().cause() != nullptr);
+    FUZZ_CHECK(!decoded.error().text().empty());
     return 0;
   }
-  const protocol::ClientMsg& msg = **decoded;
+  const protocol::ClientMsg& msg = *decoded;
 
   const codec::Bytes bytes = codec::encode(msg);
   FUZZ_CHECK(bytes.size() <= size);
@@ -28,25 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(fit.payload_size == bytes.size());
   FUZZ_CHECK(fit.fits == (bytes.size() <= protocol::kFrameLimit));
 
-  // The sender's whole frame: the prefix announces the payload, which decodes to the message.
+  // The sender's whole frame: the prefix announces the payload.
   auto frame = protocol::encode(msg);
   FUZZ_CHECK(static_cast<bool>(frame) == fit.fits);
   if (frame) {
     std::array<std::uint8_t, protocol::kPrefixSize> prefix{};
     std::copy_n(frame->begin(), protocol::kPrefixSize, prefix.begin());
     auto length = protocol::frame_length(prefix);
-    FUZZ_CHECK(length && *length == bytes.size());
-    FUZZ_CHECK(codec::ByteView(*frame).subspan(protocol::kPrefixSize).size() == bytes.size());
+    FUZZ_CHECK(length && *length == bytes.size() && frame->size() == protocol::kPrefixSize + bytes.size());
   }
   auto again = protocol::decode_client_msg(bytes);
   FUZZ_CHECK(again && *again == msg);
   FUZZ_CHECK(codec::encode(*again) == bytes);
-
-  protocol::ClientMsg copy = msg;
-  FUZZ_CHECK(copy == msg);
-  protocol::ClientMsg moved = std::move(copy);
-  FUZZ_CHECK(moved == msg);
-  copy = moved;
-  FUZZ_CHECK(copy == msg);
+  fuzz::check_copies(msg);
   return 0;
 }

@@ -3,12 +3,11 @@
 // batch; the stream ends cleanly only between frames. Each frame is held to the properties of
 // the body target, and a frame the prefix refuses stops the stream with its length.
 
+#include <algorithm>
 #include <array>
-#include <optional>
 
-#include "fuzz.hpp"
+#include "decoding.hpp"
 #include "net/frame.hpp"
-#include "protocol/decode_bound.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/server_msg.hpp"
 
@@ -34,22 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const codec::ByteView body = stream.first(*length);
     stream = stream.subspan(*length);
 
-    std::optional<codec::Result<protocol::ServerFrame, protocol::FrameError>> batch;
-    const auto peak = fuzz::peak_heap([&] { batch.emplace(protocol::decode_server_frame(body)); });
-    FUZZ_CHECK(peak <= protocol::kDecodeBytesPerInputByte * static_cast<std::int64_t>(body.size()) +
-                           protocol::kDecodeAllowance);
-    if (!*batch) {
+    const auto batch = fuzz::decode_bounded(protocol::decode_server_frame, body);
+    if (!batch) {
       // The network thread's error: the framing text, then the decoding cause.
-      FUZZ_CHECK(net::frame_error(batch->error()).chain.size() == 2);
+      FUZZ_CHECK(net::frame_error(batch.error()).chain.size() == 2);
       return 0;
     }
     // The frame the test server would send for the batch announces its own body.
-    auto resent = protocol::encode(**batch);
+    auto resent = protocol::encode(*batch);
     FUZZ_CHECK(resent.has_value());
     auto resent_length = net::make_frame(codec::ByteView(*resent).subspan(protocol::kPrefixSize));
     FUZZ_CHECK(resent_length && *resent_length == *resent);
     auto again = protocol::decode_server_frame(codec::ByteView(*resent).subspan(protocol::kPrefixSize));
-    FUZZ_CHECK(again && *again == **batch);
+    FUZZ_CHECK(again && *again == *batch);
   }
   return 0;
 }

@@ -91,6 +91,13 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
   FUZZ_CHECK(out.good());
 }
 
+// The file `name` of the scratch folder, holding the bytes.
+inline std::filesystem::path scratch_file(std::string_view name, std::string_view bytes) {
+  auto path = scratch() / name;
+  write_file(path, bytes);
+  return path;
+}
+
 // The input cut at every byte `separator`; n separators give n + 1 parts.
 inline std::vector<std::string_view> split(std::string_view input, char separator) {
   std::vector<std::string_view> parts;

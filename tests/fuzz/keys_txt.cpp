@@ -2,8 +2,9 @@
 // table, the bindings write back to a file that reads the same, and lines written after any
 // text override it.
 
+#include <algorithm>
+
 #include "client/shell/keys.hpp"
-#include "client/shell/log_file.hpp"
 #include "codec/codec.hpp"
 #include "fuzz.hpp"
 
@@ -12,17 +13,10 @@ namespace {
 using client::keys::KeyBindings;
 
 KeyBindings load_text(std::string_view text) {
-  const auto path = fuzz::scratch() / "keys.txt";
-  fuzz::write_file(path, text);
-  return KeyBindings::load(path);
+  return KeyBindings::load(fuzz::scratch_file("keys.txt", text));
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  client::log_file::install({});
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::text({data, size});

@@ -1,5 +1,6 @@
 // client.ron as start-up reads it: the installation comes out, or an error text naming the
-// file; what reads writes back to a text that reads the same.
+// file; what reads writes back to a text that reads the same; the server text resolves only
+// as "host:port" with a port of at most 65535, the host looked up without its brackets.
 
 #include "client/shell/install.hpp"
 #include "codec/codec.hpp"
@@ -25,6 +26,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(installation->server == file->server.value_or(std::string(client::install::kDefaultServer)));
     FUZZ_CHECK(installation->updates.has_value() == file->updates.has_value());
     if (installation->updates) FUZZ_CHECK(installation->updates->ends_with('/'));
+
+    const std::string& server = installation->server;
+    std::optional<std::pair<std::string, std::uint16_t>> looked_up;
+    auto address = client::install::resolve(server, [&](const std::string& host, std::uint16_t port) {
+      looked_up.emplace(host, port);
+      return codec::Result<std::vector<client::install::SocketAddress>, std::string>(
+          std::vector{client::install::SocketAddress{"192.0.2.1", port}});
+    });
+    FUZZ_CHECK(address.has_value() == looked_up.has_value());
+    if (address) {
+      const auto& [host, port] = *looked_up;
+      FUZZ_CHECK(address->port == port);
+      const bool bracketed = server.starts_with("[" + host + "]:");
+      FUZZ_CHECK(bracketed || server.starts_with(host + ":"));
+      const std::string digits = server.substr(host.size() + (bracketed ? 3 : 1));
+      FUZZ_CHECK(!digits.empty() && digits.size() <= 5 &&
+                 digits.find_first_not_of("0123456789") == std::string::npos && std::stoul(digits) == port);
+    } else {
+      FUZZ_CHECK(codec::valid_utf8(address.error()));
+    }
   } else {
     FUZZ_CHECK(file->updates.has_value());  // only the updates address is checked further
   }

@@ -2,20 +2,14 @@
 // file that reads restores its panels, and the text the keeper writes reads back the same.
 
 #include "client/shell/layout.hpp"
-#include "client/shell/log_file.hpp"
 #include "codec/codec.hpp"
 #include "fuzz.hpp"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  client::log_file::install({});  // the broken files' warnings would flood the output
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using client::layout::Layout;
   using client::layout::Saved;
   const std::string_view text = fuzz::text({data, size});
-  fuzz::write_file(fuzz::scratch() / "layout.ron", text);
+  fuzz::scratch_file("layout.ron", text);
   const Layout layout = Layout::load(fuzz::scratch());
   FUZZ_CHECK(layout.path == fuzz::scratch() / "layout.ron");
 

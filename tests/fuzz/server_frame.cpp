@@ -1,25 +1,18 @@
 // A server frame body, as the network thread decodes it: decoding fails with its error or
 // gives a batch that encodes back to bytes decoding to the same batch, within bounded memory.
 
-#include <optional>
-
-#include "fuzz.hpp"
-#include "protocol/decode_bound.hpp"
+#include "decoding.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/server_msg.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const codec::ByteView body(data, size);
-  std::optional<codec::Result<protocol::ServerFrame, protocol::FrameError>> decoded;
-  const auto peak = fuzz::peak_heap([&] { decoded.emplace(protocol::decode_server_frame(body)); });
-  FUZZ_CHECK(peak <= protocol::kDecodeBytesPerInputByte * static_cast<std::int64_t>(size) +
-                         protocol::kDecodeAllowance);
-  if (!*decoded) {
-    FUZZ_CHECK(decoded->error().cause() != nullptr);
-    FUZZ_CHECK(!decoded->error().text().empty());
+  const auto decoded = fuzz::decode_bounded(protocol::decode_server_frame, {data, size});
+  if (!decoded) {
+    FUZZ_CHECK(decoded.error().cause() != nullptr);
+    FUZZ_CHECK(!decoded.error().text().empty());
     return 0;
   }
-  const protocol::ServerFrame& frame = **decoded;
+  const protocol::ServerFrame& frame = *decoded;
 
   const codec::Bytes bytes = codec::encode(frame);
   FUZZ_CHECK(codec::encoded_size(frame) == bytes.size());
@@ -28,13 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = protocol::decode_server_frame(bytes);
   FUZZ_CHECK(again && *again == frame);
   FUZZ_CHECK(codec::encode(*again) == bytes);
-
-  // A copy compares equal and a moved-from batch can be reassigned.
-  protocol::ServerFrame copy = frame;
-  FUZZ_CHECK(copy == frame);
-  protocol::ServerFrame moved = std::move(copy);
-  FUZZ_CHECK(moved == frame);
-  copy = moved;
-  FUZZ_CHECK(copy == frame);
+  fuzz::check_copies(frame);
   return 0;
 }

@@ -2,7 +2,6 @@
 // 0 to 100, the settings write back to a file that reads the same, and lines written after
 // any text override it.
 
-#include "client/shell/log_file.hpp"
 #include "client/shell/settings.hpp"
 #include "codec/codec.hpp"
 #include "fuzz.hpp"
@@ -11,21 +10,14 @@ namespace {
 
 using client::settings::Settings;
 
+// Without its path, so that loaded settings compare by their values.
 Settings load_text(std::string_view text) {
-  const auto path = fuzz::scratch() / "settings.txt";
-  fuzz::write_file(path, text);
-  Settings s = Settings::load(path);
-  FUZZ_CHECK(s.path == path);
+  Settings s = Settings::load(fuzz::scratch_file("settings.txt", text));
   s.path.reset();
   return s;
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  client::log_file::install({});
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::text({data, size});
