@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/session/remember.hpp"
 #include "client/shell/install.hpp"
 #include "client/shell/keys.hpp"
 #include "client/shell/layout.hpp"
@@ -244,6 +245,10 @@ void player_file_seeds(Corpus& c) {
   settings.effects_volume = 0;
   c.seed("settings_txt", settings.to_text());
   c.seed("settings_txt", "music_volume = +030\r\neffects_volume=101\nfullscreen =  yes \nFullscreen = yes");
+  c.seed("login_txt", "player\n" + client::remember::to_hex({0x00, 0x7F, 0xAB, 0xFF}) + "\n");
+  c.seed("login_txt", " Ana Maria \r\n0123456789abcdefABCDEF\r\n");
+  c.dictionary("login_txt", {"\n", "\r\n", "0123456789abcdef", "ABCDEF", "\xC2\xA0"});
+
   c.dictionary("settings_txt", {"decline_trades", "fullscreen", "music_volume", "effects_volume", " = ", "yes",
                                 "no", "+", "100", "255", "\r\n", "\xC2\xA0"});
 }
