@@ -125,7 +125,8 @@ std::vector<MapEdit> MapEdit::clear_layer(const Map& map, map::Layer layer, bool
       for (std::uint16_t x = 0; x < map.width; ++x) {
         const std::size_t i = std::size_t{y} * map.width + x;
         if (i < cells.size() && cells[i]) {
-          edits.emplace_back().value.emplace<SetTile>(layer, TilePos{x, y}, std::nullopt, map.wall(x, y));
+          edits.emplace_back().value.emplace<SetTile>(
+              SetTile{layer, TilePos{x, y}, std::nullopt, map.wall(x, y)});
         }
       }
     }
@@ -141,7 +142,7 @@ std::vector<MapEdit> MapEdit::clear_layer(const Map& map, map::Layer layer, bool
   tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
   edits.reserve(tiles.size());
   for (TilePos pos : tiles) {
-    edits.emplace_back().value.emplace<SetSecondFrame>(layer, pos, std::nullopt);
+    edits.emplace_back().value.emplace<SetSecondFrame>(SetSecondFrame{layer, pos, std::nullopt});
   }
   return edits;
 }

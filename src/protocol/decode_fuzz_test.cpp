@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "protocol/decode_bound.hpp"
 #include "protocol/frame.hpp"
 #include "protocol/sample_values.hpp"
 #include "protocol/server_msg.hpp"
@@ -78,10 +79,8 @@ namespace {
 
 using codec::Bytes;
 
-// The most memory a decode may hold at once per input byte, plus a fixed allowance. A list
-// reserves at most one element per input byte left, so the largest element type bounds it.
-constexpr std::int64_t kBytesPerInputByte = 2048;
-constexpr std::int64_t kAllowance = 64 * 1024;
+constexpr std::int64_t kBytesPerInputByte = kDecodeBytesPerInputByte;
+constexpr std::int64_t kAllowance = kDecodeAllowance;
 
 struct Peak {
   bool decoded = false;
