@@ -18,10 +18,15 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
+#include "client/world/audio.hpp"
+#include "client/world/bubbles.hpp"
+#include "client/world/camera.hpp"
 #include "client/world/characters.hpp"
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
 #include "client/world/sheets.hpp"
+#include "client/world/spell_animations.hpp"
+#include "client/world/target.hpp"
 #include "editor_plugin/assets.hpp"
 #include "editor_plugin/draft.hpp"
 #include "editor_plugin/item_editor.hpp"
@@ -29,6 +34,7 @@
 #include "editor_plugin/tools.hpp"
 #include "editor_plugin/view.hpp"
 #include "engine/app.hpp"
+#include "engine/audio.hpp"
 #include "engine/camera.hpp"
 #include "engine/commands.hpp"
 #include "engine/gui.hpp"
@@ -64,9 +70,6 @@ std::optional<std::string> variable(const char* name) {
   return std::string(value);
 }
 
-// Carries the primary GUI context until the camera set-up makes the GUI camera that does.
-void gui_carrier(engine::Commands commands) { commands.spawn(engine::gui::PrimaryGuiContext{}); }
-
 }  // namespace
 
 void add_world_systems(engine::App& app) {
@@ -76,8 +79,21 @@ void add_world_systems(engine::App& app) {
   app.add_systems(engine::Update,
                   engine::chain(session::receive_network, engine::system(characters::move_input).run_if(in_world()),
                                 engine::system(combat::attack_input).run_if(in_world()),
-                                engine::system(ground::interact_input).run_if(in_world()), characters::animate));
+                                engine::system(ground::interact_input).run_if(in_world()), characters::animate,
+                                camera::follow));
+  app.add_systems(engine::Update, engine::system(audio::play_sounds).after(session::receive_network),
+                  engine::system(audio::play_music).after(session::receive_network));
+  app.add_systems(engine::Update, camera::place_view);
+  app.add_systems(engine::Update, engine::system(bubbles::show_bubbles).after(session::receive_network),
+                  bubbles::fit_bubbles, bubbles::expire_bubbles);
   app.add_systems(engine::Update, engine::system(characters::show_frames).after(characters::animate));
+  app.add_systems(engine::Update, combat::update_health_bars, combat::update_cast_bars, combat::float_texts,
+                  characters::recolour_names, characters::retag_names, characters::relabel_statuses,
+                  spell_animations::advance);
+  app.add_systems(engine::Update,
+                  engine::system(target::click_to_target)
+                      .run_if(engine::condition(session::playing) && !engine::condition(engine::gui::wants_pointer_input)),
+                  target::draw_marker);
 }
 
 Inputs read_inputs(int argc, char** argv) {
@@ -154,6 +170,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   app->add_plugins(std::move(defaults));
   app->add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{});
   if (auto failure = engine::window_failure(app->world())) return codec::fail(std::move(*failure));
+  app->add_plugins(engine::audio::AudioPlugin{});  // not among the defaults
 
   // Resources and systems.
   engine::gui::GuiSettings gui;
@@ -175,7 +192,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
       .add_message<editor_plugin::settings::MakeMap>()
       .add_message<editor_plugin::item_editor::SaveContent>();
 
-  app->add_systems(engine::Startup, sheets::setup, gui_carrier, session::log_saved_login);
+  app->add_systems(engine::Startup, sheets::setup, camera::setup, session::log_saved_login);
   add_world_systems(*app);
   app->add_systems(engine::Update, session::send_edits, session::allow_editor,
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);
