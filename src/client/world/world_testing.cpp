@@ -34,11 +34,7 @@ WorldView::WorldView(Options options)
       .insert_resource(keys::KeyBindings::defaults(std::nullopt))
       .insert_resource(editor_plugin::assets::AssetServer{install::source_root() / "assets"})
       .insert_resource(editor_plugin::view::ShownMap{})
-      .insert_resource(editor_plugin::draft::Draft{})
-      .insert_resource(editor_plugin::tools::Editor{})
-      .add_message<editor_plugin::tools::SendEdits>()
-      .add_message<editor_plugin::settings::MakeMap>()
-      .add_message<editor_plugin::item_editor::SaveContent>();
+      .insert_resource(editor_plugin::draft::Draft{});  // what the network batch may touch
   if (options.sheets)
     app.add_systems(engine::Startup, sheets::setup);
   else
