@@ -34,7 +34,8 @@ WorldView::WorldView(Options options)
       .insert_resource(keys::KeyBindings::defaults(std::nullopt))
       .insert_resource(editor_plugin::assets::AssetServer{install::source_root() / "assets"})
       .insert_resource(editor_plugin::view::ShownMap{})
-      .insert_resource(editor_plugin::draft::Draft{});  // what the network batch may touch
+      .insert_resource(editor_plugin::draft::Draft{})  // what the network batch may touch
+      .insert_resource(editor_plugin::tools::Editor{});  // targeting asks whether it is open
   if (options.sheets)
     app.add_systems(engine::Startup, sheets::setup);
   else
