@@ -6,7 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
+#include <string_view>
+#include <utility>
 
 #include "engine/gizmos.hpp"
 #include "engine/sprite.hpp"
@@ -50,35 +53,49 @@ void propagate_transforms(World& world) {
   }
 }
 
+namespace {
+
+// Appends a value's bytes to a layout key; texts go in with their length first, so that no two
+// different layouts share a key.
+template <class T>
+void put(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+void put_text(std::string& key, std::string_view text) {
+  put(key, std::uint64_t(text.size()));
+  key.append(text);
+}
+
+}  // namespace
+
 void layout_texts(World& world, float scale_factor) {
   auto* texts = world.get_resource<TextSystem>();
   auto* storage = world.find_storage<Text2d>();
   if (!texts || !texts->font || !storage) return;
   std::vector<Entity> entities = storage->entities();
-  std::vector<std::string> owned;
   std::vector<TextSection> sections;
+  // What each layout was made from; colours are not part of it (they are taken at drawing time).
+  // Built every frame for every text, so it is raw bytes in a reused buffer.
+  std::string key;
   for (Entity e : entities) {
     const Text2d& text = *world.get<Text2d>(e);
-    sections.clear();
-    sections.push_back({text.text, text.font_size, text.color});
-    std::string key = text.text;
+    key.clear();
+    put_text(key, text.text);
+    put(key, text.font_size);
     for (Entity child : world.children(e))
       if (const TextSpan* span = world.get<TextSpan>(child)) {
-        sections.push_back({span->text, span->font_size, span->color});
-        key += '\x1f';
-        key += span->text;
+        put_text(key, span->text);
+        put(key, span->font_size);
       }
-    // Colours are not part of the layout: they are taken at drawing time.
-    char numbers[96];
-    for (const TextSection& s : sections) {
-      std::snprintf(numbers, sizeof numbers, "|%g", double(s.font_size));
-      key += numbers;
-    }
-    std::snprintf(numbers, sizeof numbers, "|%d,%g,%g", int(text.justify),
-                  text.wrap_width ? double(*text.wrap_width) : -1.0, double(scale_factor));
-    key += numbers;
+    put(key, std::uint8_t(text.justify));
+    put(key, text.wrap_width ? *text.wrap_width : -1.0f);
+    put(key, scale_factor);
     const TextGlyphs* cached = world.get<TextGlyphs>(e);
     if (cached && cached->key == key) continue;
+    sections.clear();
+    sections.push_back({text.text, text.font_size, text.color});
+    for (Entity child : world.children(e))
+      if (const TextSpan* span = world.get<TextSpan>(child)) sections.push_back({span->text, span->font_size, span->color});
     TextGlyphs glyphs{key, texts->font->layout(sections, text.justify, text.wrap_width, *texts->atlas, scale_factor)};
     TextLayoutInfo info{glyphs.block.size * scale_factor, scale_factor};
     world.insert(e, std::move(glyphs));
