@@ -10,6 +10,8 @@
 //             in threads of its own)
 //   frame     a whole windowed frame, CPU and wall clock (the wall clock includes llvmpipe)
 //   relaid    texts laid out again per frame; the steady phase spawns nothing, so none are
+//   transforms_ms, layout_ms, extract_ms, order_ms: the parts of the scene work, once more on
+//             the world each frame left, so transforms and layouts find nothing to change
 //
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" build/<dir>/src/client/client_bench \
 //       --benchmark_filter=WorldView
@@ -192,7 +194,7 @@ void BM_WorldView(benchmark::State& state) {
     return;
   }
   const bool steady = state.range(0) == 1;
-  Series prop, lay, ext, srt;
+  Series transforms, layout, extract, ordering;
   Series systems, scene_work, render, frame_cpu, frame_wall, relaid;
   std::vector<engine::Quad> quads;
   std::size_t quad_count = 0;
@@ -218,30 +220,35 @@ void BM_WorldView(benchmark::State& state) {
       scene_work.values.push_back(s.post - s.update + quads_time);
       render.values.push_back(s.render - s.post);
       relaid.values.push_back(double(s.relaid));
+      // The parts of the scene work, again on the world as the frame left it (so transforms and
+      // layouts find nothing to change): transforms, layout keys, quads and their order.
       {
-        double a = cpu_seconds();
+        const double t0 = cpu_seconds();
         engine::propagate_transforms(scene.w.world());
-        double b = cpu_seconds();
-        engine::layout_texts(scene.w.world(), 1);
-        double c = cpu_seconds();
+        const double t1 = cpu_seconds();
+        engine::layout_texts(scene.w.world(), scene.w.world().resource<engine::PrimaryWindow>().scale_factor);
+        const double t2 = cpu_seconds();
         quads.clear();
         const auto* camera = scene.w.world().get<engine::Camera2d>(scene.map_camera);
         const auto* at = scene.w.world().get<engine::GlobalTransform>(scene.map_camera);
         auto view = engine::camera_view(*camera, *at, scene.w.world().resource<engine::PrimaryWindow>().geometry());
-        engine::extract_view(scene.w.world(), scene.map_camera, *view, quads);
-        double d = cpu_seconds();
+        if (view) engine::extract_view(scene.w.world(), scene.map_camera, *view, quads);
+        const double t3 = cpu_seconds();
         thread_local std::vector<engine::QuadRun> order;
         engine::depth_order(quads, order);
-        double e = cpu_seconds();
-        prop.values.push_back(b - a); lay.values.push_back(c - b); ext.values.push_back(d - c); srt.values.push_back(e - d);
+        const double t4 = cpu_seconds();
+        transforms.values.push_back(t1 - t0);
+        layout.values.push_back(t2 - t1);
+        extract.values.push_back(t3 - t2);
+        ordering.values.push_back(t4 - t3);
       }
     }
   }
   auto ms = [](double seconds) { return seconds * 1e3; };
-  state.counters["prop"] = ms(prop.mean());
-  state.counters["lay"] = ms(lay.mean());
-  state.counters["ext"] = ms(ext.mean());
-  state.counters["srt"] = ms(srt.mean());
+  state.counters["transforms_ms"] = ms(transforms.mean());
+  state.counters["layout_ms"] = ms(layout.mean());
+  state.counters["extract_ms"] = ms(extract.mean());
+  state.counters["order_ms"] = ms(ordering.mean());
   state.counters["systems_ms"] = ms(systems.mean());
   state.counters["systems_p99_ms"] = ms(systems.p99());
   state.counters["scene_ms"] = ms(scene_work.mean());
