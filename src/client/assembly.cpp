@@ -18,15 +18,8 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
-#include "client/world/audio.hpp"
-#include "client/world/bubbles.hpp"
 #include "client/world/camera.hpp"
-#include "client/world/characters.hpp"
-#include "client/world/combat.hpp"
-#include "client/world/ground.hpp"
 #include "client/world/sheets.hpp"
-#include "client/world/spell_animations.hpp"
-#include "client/world/target.hpp"
 #include "editor_plugin/assets.hpp"
 #include "editor_plugin/draft.hpp"
 #include "editor_plugin/item_editor.hpp"
@@ -71,30 +64,6 @@ std::optional<std::string> variable(const char* name) {
 }
 
 }  // namespace
-
-void add_world_systems(engine::App& app) {
-  auto in_world = [] {
-    return engine::condition(session::playing) && !engine::condition(engine::gui::wants_keyboard_input);
-  };
-  app.add_systems(engine::Update,
-                  engine::chain(session::receive_network, engine::system(characters::move_input).run_if(in_world()),
-                                engine::system(combat::attack_input).run_if(in_world()),
-                                engine::system(ground::interact_input).run_if(in_world()), characters::animate,
-                                camera::follow));
-  app.add_systems(engine::Update, engine::system(audio::play_sounds).after(session::receive_network),
-                  engine::system(audio::play_music).after(session::receive_network));
-  app.add_systems(engine::Update, camera::place_view);
-  app.add_systems(engine::Update, engine::system(bubbles::show_bubbles).after(session::receive_network),
-                  bubbles::fit_bubbles, bubbles::expire_bubbles);
-  app.add_systems(engine::Update, engine::system(characters::show_frames).after(characters::animate));
-  app.add_systems(engine::Update, combat::update_health_bars, combat::update_cast_bars, combat::float_texts,
-                  characters::recolour_names, characters::retag_names, characters::relabel_statuses,
-                  spell_animations::advance);
-  app.add_systems(engine::Update,
-                  engine::system(target::click_to_target)
-                      .run_if(engine::condition(session::playing) && !engine::condition(engine::gui::wants_pointer_input)),
-                  target::draw_marker);
-}
 
 Inputs read_inputs(int argc, char** argv) {
   Inputs inputs;

@@ -53,6 +53,9 @@ enum class Display : std::uint8_t {
 // targeting by click only while playing and while the GUI leaves the pointer alone. Part of
 // `assemble`; tests add it to their own app.
 void add_world_systems(engine::App& app);
+// Its second half, compiled apart: the label, bar, floating-text and spell-animation upkeep, the
+// target marker and targeting by click.
+void add_world_feedback_systems(engine::App& app);
 
 // The assembled application, or the text of the start-up failure.
 codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& inputs, Display display);
