@@ -18,12 +18,11 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
-#include "client/world/characters.hpp"
-#include "client/world/combat.hpp"
-#include "client/world/ground.hpp"
+#include "client/world/camera.hpp"
 #include "client/world/sheets.hpp"
 #include "editor_plugin/tools.hpp"
 #include "engine/app.hpp"
+#include "engine/audio.hpp"
 #include "engine/camera.hpp"
 #include "engine/commands.hpp"
 #include "engine/gui.hpp"
@@ -59,21 +58,7 @@ std::optional<std::string> variable(const char* name) {
   return std::string(value);
 }
 
-// Carries the primary GUI context until the camera set-up makes the GUI camera that does.
-void gui_carrier(engine::Commands commands) { commands.spawn(engine::gui::PrimaryGuiContext{}); }
-
 }  // namespace
-
-void add_world_systems(engine::App& app) {
-  auto in_world = [] {
-    return engine::condition(session::playing) && !engine::condition(engine::gui::wants_keyboard_input);
-  };
-  app.add_systems(engine::Update,
-                  engine::chain(session::receive_network, engine::system(characters::move_input).run_if(in_world()),
-                                engine::system(combat::attack_input).run_if(in_world()),
-                                engine::system(ground::interact_input).run_if(in_world()), characters::animate));
-  app.add_systems(engine::Update, engine::system(characters::show_frames).after(characters::animate));
-}
 
 Inputs read_inputs(int argc, char** argv) {
   Inputs inputs;
@@ -150,6 +135,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   app->add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{},
                    editor_plugin::tools::EditorPlugin{false});
   if (auto failure = engine::window_failure(app->world())) return codec::fail(std::move(*failure));
+  app->add_plugins(engine::audio::AudioPlugin{});  // not among the defaults
 
   // Resources and systems.
   engine::gui::GuiSettings gui;
@@ -163,7 +149,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   app->insert_resource(std::move(saved_layout));
   app->insert_resource(std::move(updater));
 
-  app->add_systems(engine::Startup, sheets::setup, gui_carrier, session::log_saved_login);
+  app->add_systems(engine::Startup, sheets::setup, camera::setup, session::log_saved_login);
   add_world_systems(*app);
   app->add_systems(engine::Update, session::send_edits, session::allow_editor,
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);

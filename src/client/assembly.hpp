@@ -46,10 +46,17 @@ enum class Display : std::uint8_t {
   Headless,  // no window or GPU: a test's deliberate choice
 };
 
-// The per-frame chain of the world: the network batch, then (only while playing and while the
-// GUI leaves the keyboard alone) walking, attacking and the interaction keys, then the figures'
-// animation; the figures' frames after it. Part of `assemble`; tests add it to their own app.
+// The world view's per-frame systems: the chain of the network batch, then (only while playing
+// and while the GUI leaves the keyboard alone) walking, attacking and the interaction keys, the
+// figures' animation and the camera following my figure; after the network batch the sounds,
+// the music and the speech bubbles; the figures' frames after their animation; the view's size,
+// the label, bar, floating-text, bubble and spell-animation upkeep and the target marker;
+// targeting by click only while playing and while the GUI leaves the pointer alone. Part of
+// `assemble`; tests add it to their own app.
 void add_world_systems(engine::App& app);
+// Its second half, compiled apart: the label, bar, floating-text and spell-animation upkeep, the
+// target marker and targeting by click.
+void add_world_feedback_systems(engine::App& app);
 
 // The game's GUI pass, one chain: the theme, the layout keeper, the panel toggles and the
 // panels. Part of `assemble`; tests add it to their own app.

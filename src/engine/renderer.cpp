@@ -2,10 +2,69 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <utility>
 
 #include "engine/gl.hpp"
 
 namespace engine {
+
+namespace {
+
+// A float's bits as an unsigned key in the float's order (-0 taken as 0).
+std::uint32_t depth_key(float z) {
+  if (z == 0) z = 0;
+  std::uint32_t bits;
+  std::memcpy(&bits, &z, sizeof bits);
+  return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+}  // namespace
+
+void depth_order(const std::vector<Quad>& quads, std::vector<QuadRun>& order) {
+  // Runs of equal depth in the given order, then a least-significant-digit radix sort of the
+  // runs over their depth key's four bytes: stable, so equal depths keep their order.
+  struct Run {
+    std::uint32_t key;
+    QuadRun run;
+  };
+  thread_local std::vector<Run> runs, spare;
+  runs.clear();
+  bool in_order = true;
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const std::uint32_t key = depth_key(quads[i].z);
+    if (!runs.empty() && runs.back().key == key) {
+      ++runs.back().run.count;
+      continue;
+    }
+    in_order = in_order && (runs.empty() || runs.back().key < key);
+    runs.push_back({key, {std::uint32_t(i), 1}});
+  }
+  if (!in_order) {
+    spare.resize(runs.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+      std::uint32_t counts[256] = {};
+      for (const Run& r : runs) ++counts[(r.key >> shift) & 0xff];
+      if (counts[(runs[0].key >> shift) & 0xff] == runs.size()) continue;  // one digit for all
+      std::uint32_t at = 0;
+      for (std::uint32_t& c : counts) at += std::exchange(c, at);
+      for (const Run& r : runs) spare[counts[(r.key >> shift) & 0xff]++] = r;
+      runs.swap(spare);
+    }
+  }
+  order.resize(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) order[i] = runs[i].run;
+}
+
+void sort_by_depth(std::vector<Quad>& quads) {
+  thread_local std::vector<QuadRun> order;
+  thread_local std::vector<Quad> moved;
+  depth_order(quads, order);
+  moved.resize(quads.size());
+  Quad* out = moved.data();
+  for (const QuadRun& r : order) out = std::copy_n(quads.data() + r.start, r.count, out);
+  quads.swap(moved);
+}
 
 namespace {
 
@@ -148,19 +207,24 @@ void Renderer::draw(const CameraView& view, PixelRect target, std::optional<Colo
     glDisable(GL_SCISSOR_TEST);
   }
   if (quads.empty()) return;
-  std::stable_sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.z < b.z; });
+  depth_order(quads, order_);
 
-  vertices_.clear();
-  vertices_.reserve(quads.size() * 4 * floats_per_vertex);
-  for (const Quad& q : quads) {
-    const float corners[4][4] = {{q.corners[0].x, q.corners[0].y, q.u0, q.v0},
-                                 {q.corners[1].x, q.corners[1].y, q.u1, q.v0},
-                                 {q.corners[2].x, q.corners[2].y, q.u1, q.v1},
-                                 {q.corners[3].x, q.corners[3].y, q.u0, q.v1}};
-    for (const auto& c : corners) {
-      vertices_.insert(vertices_.end(), {c[0], c[1], c[2], c[3], q.color.r, q.color.g, q.color.b, q.color.a});
+  vertices_.resize(quads.size() * 4 * floats_per_vertex);
+  textures_.resize(quads.size());
+  float* v = vertices_.data();
+  std::uint32_t* texture = textures_.data();
+  for (const QuadRun& run : order_)
+    for (const Quad& q : std::span(quads.data() + run.start, run.count)) {
+      const float corners[4][4] = {{q.corners[0].x, q.corners[0].y, q.u0, q.v0},
+                                   {q.corners[1].x, q.corners[1].y, q.u1, q.v0},
+                                   {q.corners[2].x, q.corners[2].y, q.u1, q.v1},
+                                   {q.corners[3].x, q.corners[3].y, q.u0, q.v1}};
+      for (const auto& c : corners) {
+        const float vertex[floats_per_vertex] = {c[0], c[1], c[2], c[3], q.color.r, q.color.g, q.color.b, q.color.a};
+        v = std::copy_n(vertex, floats_per_vertex, v);
+      }
+      *texture++ = q.texture;
     }
-  }
 
   glUseProgram(program_);
   glUniform4f(projection_uniform_, view.left, view.right, view.bottom, view.top);
@@ -182,10 +246,10 @@ void Renderer::draw(const CameraView& view, PixelRect target, std::optional<Colo
   glActiveTexture(GL_TEXTURE0);
 
   std::size_t start = 0;
-  while (start < quads.size()) {
+  while (start < textures_.size()) {
     std::size_t end = start + 1;
-    while (end < quads.size() && quads[end].texture == quads[start].texture) ++end;
-    glBindTexture(GL_TEXTURE_2D, quads[start].texture);
+    while (end < textures_.size() && textures_[end] == textures_[start]) ++end;
+    glBindTexture(GL_TEXTURE_2D, textures_[start]);
     glDrawElements(GL_TRIANGLES, GLsizei((end - start) * 6), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(start * 6 * sizeof(std::uint32_t)));
     ++draw_calls_;

@@ -32,6 +32,18 @@ struct Quad {
   }
 };
 
+// A stretch of a list of quads.
+struct QuadRun {
+  std::uint32_t start = 0;
+  std::uint32_t count = 0;
+};
+
+// The order in which quads are drawn: by z, keeping the given order among equal z. It is given
+// as stretches of the list, since the quads of one sprite or text come together at one depth.
+void depth_order(const std::vector<Quad>& quads, std::vector<QuadRun>& order);
+// Puts quads into that order.
+void sort_by_depth(std::vector<Quad>& quads);
+
 enum class Sampling : unsigned char { Nearest, Linear };
 
 // A part of the framebuffer in physical pixels, from the top left.
@@ -57,7 +69,7 @@ class Renderer {
 
   // Clears the whole framebuffer of `width` × `height` physical pixels.
   void begin_frame(int width, int height, Color clear);
-  // Draws `quads` (reordered: by z, then in the order given) showing the world rectangle of
+  // Draws `quads` (in depth order: by z, then in the order given) showing the world rectangle of
   // `view` in `target`, after clearing `target` when `clear` is set.
   void draw(const CameraView& view, PixelRect target, std::optional<Color> clear, std::vector<Quad>& quads);
   // What the framebuffer holds now, as RGBA rows from the top.
@@ -80,6 +92,8 @@ class Renderer {
   int height_ = 0;
   int draw_calls_ = 0;
   std::vector<float> vertices_;
+  std::vector<QuadRun> order_;
+  std::vector<std::uint32_t> textures_;  // of the quads in drawing order
 };
 
 }  // namespace engine

@@ -6,7 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
+#include <string_view>
+#include <utility>
 
 #include "engine/gizmos.hpp"
 #include "engine/sprite.hpp"
@@ -26,6 +29,25 @@ void write_if_different(World& world, Entity e, const T& value) {
     *world.get_mut<T>(e) = value;
 }
 
+// A component through its storage, looked up once for a whole pass; null when absent.
+template <class T>
+const T* in(const detail::Storage<T>* storage, Entity e) {
+  return storage && storage->contains(e) ? &storage->at(storage->position(e)) : nullptr;
+}
+
+// Writes a value through its storage only when it differs, marking it changed then.
+template <class T>
+void write_if_different(detail::Storage<T>& storage, Entity e, const T& value, Tick now) {
+  if (!storage.contains(e)) {
+    storage.insert(e, value, now);
+    return;
+  }
+  const std::uint32_t at = storage.position(e);
+  if (storage.at(at) == value) return;
+  storage.at(at) = value;
+  storage.ticks_at(at).changed = now;
+}
+
 }  // namespace
 
 void propagate_transforms(World& world) {
@@ -34,55 +56,113 @@ void propagate_transforms(World& world) {
     GlobalTransform parent;
     bool parent_visible;
   };
+  // The storages once for the pass: it visits every entity.
+  const auto* parents = world.find_storage<Parent>();
+  const auto* children = world.find_storage<Children>();
+  const auto* locals = world.find_storage<Transform>();
+  const auto* visibilities = world.find_storage<Visibility>();
+  auto& globals = world.storage<GlobalTransform>();
+  auto& inherited = world.storage<InheritedVisibility>();
+  const Tick now = world.tick();
   std::vector<Item> stack;
   for (Entity e : world.entities())
-    if (!world.has<Parent>(e)) stack.push_back({e, GlobalTransform{}, true});
+    if (!parents || !parents->contains(e)) stack.push_back({e, GlobalTransform{}, true});
   while (!stack.empty()) {
     Item item = stack.back();
     stack.pop_back();
-    const Transform* local = world.get<Transform>(item.e);
+    const Transform* local = in(locals, item.e);
     GlobalTransform global = local ? item.parent.then(*local) : item.parent;
-    const Visibility* vis = world.get<Visibility>(item.e);
+    const Visibility* vis = in(visibilities, item.e);
     bool visible = !vis || *vis == Visibility::Inherited ? item.parent_visible : *vis == Visibility::Visible;
-    write_if_different(world, item.e, global);
-    write_if_different(world, item.e, InheritedVisibility{visible});
-    for (Entity child : world.children(item.e)) stack.push_back({child, global, visible});
+    write_if_different(globals, item.e, global, now);
+    write_if_different(inherited, item.e, InheritedVisibility{visible}, now);
+    if (const Children* kids = in(children, item.e))
+      for (Entity child : *kids) stack.push_back({child, global, visible});
   }
 }
+
+namespace {
+
+// A layout's key: what it was made from, as raw bytes; texts go in with their length first, so
+// that no two different layouts share a key. Colours are not part of it (they are taken at
+// drawing time). `Key` builds one; `SameKey` reads one back and tells whether it matches.
+struct Key {
+  std::string& bytes;
+  template <class T>
+  void value(const T& v) {
+    bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  void text(std::string_view t) {
+    value(std::uint64_t(t.size()));
+    bytes.append(t);
+  }
+};
+struct SameKey {
+  std::string_view bytes;
+  bool same = true;
+  void take(const void* data, std::size_t size) {
+    same = same && bytes.size() >= size && std::memcmp(bytes.data(), data, size) == 0;
+    if (same) bytes.remove_prefix(size);
+  }
+  template <class T>
+  void value(const T& v) {
+    take(&v, sizeof v);
+  }
+  void text(std::string_view t) {
+    value(std::uint64_t(t.size()));
+    take(t.data(), t.size());
+  }
+  bool matches() const { return same && bytes.empty(); }
+};
+
+}  // namespace
 
 void layout_texts(World& world, float scale_factor) {
   auto* texts = world.get_resource<TextSystem>();
   auto* storage = world.find_storage<Text2d>();
   if (!texts || !texts->font || !storage) return;
-  std::vector<Entity> entities = storage->entities();
-  std::vector<std::string> owned;
+  const auto* children = world.find_storage<Children>();
+  const auto* spans = world.find_storage<TextSpan>();
+  const auto* laid = world.find_storage<TextGlyphs>();
   std::vector<TextSection> sections;
-  for (Entity e : entities) {
-    const Text2d& text = *world.get<Text2d>(e);
+  std::string bytes;  // reused: keys are checked every frame for every text
+  auto span_children = [&](Entity e) {
+    const Children* kids = in(children, e);
+    return kids ? kids->list() : std::span<const Entity>();
+  };
+  // Laying out inserts TextGlyphs and TextLayoutInfo only: the Text2d storage stays as it is.
+  for (std::size_t i = 0; i < storage->size(); ++i) {
+    const Entity e = storage->entities()[i];
+    const Text2d& text = storage->at(std::uint32_t(i));
+    auto key_of = [&](auto& key) {
+      key.text(text.text);
+      key.value(text.font_size);
+      for (Entity child : span_children(e))
+        if (const TextSpan* span = in(spans, child)) {
+          key.text(span->text);
+          key.value(span->font_size);
+        }
+      key.value(std::uint8_t(text.justify));
+      key.value(text.wrap_width ? *text.wrap_width : -1.0f);
+      key.value(scale_factor);
+    };
+    if (const TextGlyphs* cached = in(laid, e)) {
+      SameKey same{cached->key};
+      key_of(same);
+      if (same.matches()) continue;
+    }
+    bytes.clear();
+    Key key{bytes};
+    key_of(key);
     sections.clear();
     sections.push_back({text.text, text.font_size, text.color});
-    std::string key = text.text;
-    for (Entity child : world.children(e))
-      if (const TextSpan* span = world.get<TextSpan>(child)) {
-        sections.push_back({span->text, span->font_size, span->color});
-        key += '\x1f';
-        key += span->text;
-      }
-    // Colours are not part of the layout: they are taken at drawing time.
-    char numbers[96];
-    for (const TextSection& s : sections) {
-      std::snprintf(numbers, sizeof numbers, "|%g", double(s.font_size));
-      key += numbers;
-    }
-    std::snprintf(numbers, sizeof numbers, "|%d,%g,%g", int(text.justify),
-                  text.wrap_width ? double(*text.wrap_width) : -1.0, double(scale_factor));
-    key += numbers;
-    const TextGlyphs* cached = world.get<TextGlyphs>(e);
-    if (cached && cached->key == key) continue;
-    TextGlyphs glyphs{key, texts->font->layout(sections, text.justify, text.wrap_width, *texts->atlas, scale_factor)};
+    for (Entity child : span_children(e))
+      if (const TextSpan* span = in(spans, child)) sections.push_back({span->text, span->font_size, span->color});
+    TextGlyphs glyphs{bytes, texts->font->layout(sections, text.justify, text.wrap_width, *texts->atlas, scale_factor)};
     TextLayoutInfo info{glyphs.block.size * scale_factor, scale_factor};
     world.insert(e, std::move(glyphs));
     write_if_different(world, e, info);
+    laid = world.find_storage<TextGlyphs>();  // made by the first layout
   }
 }
 
@@ -100,13 +180,6 @@ std::vector<Entity> cameras_in_order(World& world) {
 }
 
 namespace {
-
-bool drawn(World& world, Entity e, RenderLayers camera_layers) {
-  const InheritedVisibility* vis = world.get<InheritedVisibility>(e);
-  if (vis && !vis->visible) return false;
-  const RenderLayers* layers = world.get<RenderLayers>(e);
-  return (layers ? *layers : RenderLayers{}).intersects(camera_layers);
-}
 
 void add_sprite(World& world, const Sprite& sprite, const GlobalTransform& at, std::vector<Quad>& out) {
   const Image* image = nullptr;
@@ -219,16 +292,29 @@ void extract_view(World& world, Entity camera_entity, const CameraView& view, st
   const Camera2d* camera = world.get<Camera2d>(camera_entity);
   if (!camera) return;
   RenderLayers layers = camera->layers;
+  // The storages once for the pass: it visits every sprite and text.
+  const auto* globals = world.find_storage<GlobalTransform>();
+  const auto* inherited = world.find_storage<InheritedVisibility>();
+  const auto* layer_sets = world.find_storage<RenderLayers>();
+  const auto* laid = world.find_storage<TextGlyphs>();
+  auto drawn = [&](Entity e) {
+    const InheritedVisibility* vis = in(inherited, e);
+    if (vis && !vis->visible) return false;
+    const RenderLayers* on = in(layer_sets, e);
+    return (on ? *on : RenderLayers{}).intersects(layers);
+  };
   if (auto* sprites = world.find_storage<Sprite>())
-    for (Entity e : sprites->entities()) {
-      const GlobalTransform* at = world.get<GlobalTransform>(e);
-      if (at && drawn(world, e, layers)) add_sprite(world, *world.get<Sprite>(e), *at, out);
+    for (std::uint32_t i = 0; i < sprites->size(); ++i) {
+      const Entity e = sprites->entities()[i];
+      const GlobalTransform* at = in(globals, e);
+      if (at && drawn(e)) add_sprite(world, sprites->at(i), *at, out);
     }
   if (auto* texts = world.find_storage<Text2d>())
-    for (Entity e : texts->entities()) {
-      const GlobalTransform* at = world.get<GlobalTransform>(e);
-      const TextGlyphs* glyphs = world.get<TextGlyphs>(e);
-      if (at && glyphs && drawn(world, e, layers)) add_text(world, e, *world.get<Text2d>(e), *glyphs, *at, out);
+    for (std::uint32_t i = 0; i < texts->size(); ++i) {
+      const Entity e = texts->entities()[i];
+      const GlobalTransform* at = in(globals, e);
+      const TextGlyphs* glyphs = in(laid, e);
+      if (at && glyphs && drawn(e)) add_text(world, e, texts->at(i), *glyphs, *at, out);
     }
   if (const auto* extractors = world.get_resource<ViewExtractors>())
     for (auto extract : extractors->list) extract(world, layers, out);

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <sstream>
 
 #include "engine/gizmos.hpp"
@@ -167,11 +168,32 @@ TEST_F(Scene, QuadsSortByDepthKeepingOrderForEqualDepth) {
   world().spawn(Sprite::sized(Color::srgb(0, 1, 0), {4, 4}), Transform::from_xyz(0, 0, 1));
   world().spawn(Sprite::sized(Color::srgb(0, 0, 1), {4, 4}), Transform::from_xyz(0, 0, 1));
   auto q = quads(cam);
-  std::stable_sort(q.begin(), q.end(), [](const Quad& a, const Quad& b) { return a.z < b.z; });
+  sort_by_depth(q);
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[0].color.g, 1);
   EXPECT_EQ(q[1].color.b, 1);
   EXPECT_EQ(q[2].color.r, 1);
+
+  // Depths of every sign and size, each tagged with its place in the list: the result is the
+  // stable order by depth (-0 and 0 are one depth).
+  const float depths[] = {3, -1, FLT_MAX, 0, -0.0f, 2.5f, -1, -1000, 1e-30f, 3, 70000, -0.5f, 2.5f, 0};
+  std::vector<Quad> list;
+  for (float z : depths) {
+    Quad quad;
+    quad.z = z;
+    quad.texture = std::uint32_t(list.size());
+    list.push_back(quad);
+  }
+  for (std::size_t i = 0; i < 300; ++i) {
+    Quad again = list[i * 7 % 14];
+    again.texture = std::uint32_t(list.size());
+    list.push_back(again);
+  }
+  std::vector<Quad> expected = list;
+  std::stable_sort(expected.begin(), expected.end(), [](const Quad& a, const Quad& b) { return a.z < b.z; });
+  sort_by_depth(list);
+  ASSERT_EQ(list.size(), expected.size());
+  for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].texture, expected[i].texture) << i;
 }
 
 TEST_F(Scene, GizmosAreDrawnOnTopByLayerZeroCamerasOnly) {

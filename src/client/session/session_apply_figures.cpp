@@ -143,7 +143,11 @@ void Applier::operator()(M::LevelUp& m) {
 
 void Applier::operator()(M::PlayAnimation& m) {
   auto e = figure(s, m.figure);
-  if (Character* c = character(e)) spell_animations::play(commands, sheets, *e, m.animation, c->position());
+  Character* c = character(e);
+  if (!c) return;
+  const bool large = m.animation.is<game_core::spell::SpellAnimation::Large>();
+  const std::uint16_t anim = std::visit([](const auto& a) { return a.animation; }, m.animation.value);
+  spell_animations::play(commands, sheets, *e, anim, large, c->position());
 }
 
 void Applier::operator()(M::MonsterSays& m) { s.bubbles.emplace_back(m.monster, std::move(m.text)); }

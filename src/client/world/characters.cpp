@@ -6,6 +6,7 @@
 
 #include "client/session/network.hpp"
 #include "client/session/session.hpp"
+#include "client/world/combat.hpp"
 #include "editor_plugin/view.hpp"
 #include "protocol/client_msg.hpp"
 
@@ -149,6 +150,140 @@ void move_input(engine::Res<engine::Keyboard> keyboard, engine::Res<network::Net
   }
 }
 
+namespace {
+
+using engine::Color;
+using game_core::guild::GuildRank;
+using game_core::spell::StatusColour;
+
+// The eight directions of an outline, in the order the copies are spawned.
+constexpr std::array<std::array<float, 2>, 8> kAround{
+    {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
+constexpr float kNameSize = 22;
+constexpr float kStatusSize = 16;
+constexpr Color kGrey = Color::srgb(0.8f, 0.8f, 0.8f);
+
+engine::Text2d text_of(std::string text, float size, Color colour, engine::Anchor anchor,
+                       engine::Justify justify = engine::Justify::Left) {
+  engine::Text2d t;
+  t.text = std::move(text);
+  t.font_size = size;
+  t.color = colour;
+  t.anchor = anchor;
+  t.justify = justify;
+  return t;
+}
+
+engine::Transform at_scale(float x, float y, float z, float scale) {
+  return engine::Transform::from_xyz(x, y, z).with_scale(engine::Vec3::splat(scale));
+}
+
+// A bar: a plain rectangle 30 × 2, hidden until its upkeep shows it.
+engine::Sprite bar(Color colour, bool fill) {
+  engine::Sprite s = engine::Sprite::sized(colour, {30, 2});
+  if (fill) s.anchor = engine::Anchor::center_left();
+  return s;
+}
+
+// Spawns `components` as the next child of `parent`.
+template <class... Cs>
+engine::Entity child_of(engine::Commands& commands, engine::Entity parent, Cs... components) {
+  engine::Entity e = commands.spawn(std::move(components)...).id();
+  commands.entity(parent).add_child(e);
+  return e;
+}
+
+}  // namespace
+
+NameColours player_colours(protocol::Role role, bool killer) {
+  using protocol::Role;
+  if (killer) return {Color::srgb(1, 0, 0), engine::black};
+  switch (role) {
+    case Role::Player: return {engine::white, engine::black};
+    case Role::Moderator: return {Color::srgb(0.5f, 0.5f, 0.5f), engine::black};
+    case Role::Mapper: return {Color::srgb(0, 0.5f, 0.5f), engine::black};
+    case Role::Developer: return {Color::srgb(0, 0, 0.55f), kGrey};
+    case Role::Admin: return {engine::black, kGrey};
+  }
+  return {engine::white, engine::black};
+}
+
+NameColours monster_colours() { return {Color::srgb(1.0f, 0.6f, 0.55f), engine::black}; }
+
+Color rank_colour(GuildRank rank) {
+  switch (rank) {
+    case GuildRank::Member: return Color::srgb(0.55f, 0.8f, 1.0f);
+    case GuildRank::Officer: return Color::srgb(0.15f, 0.25f, 0.75f);
+    case GuildRank::General: return Color::srgb(0.1f, 0.5f, 0.1f);
+    case GuildRank::Leader: return Color::srgb(0.65f, 0.08f, 0.08f);
+  }
+  return engine::white;
+}
+
+Color status_colour(StatusColour colour) {
+  switch (colour) {
+    case StatusColour::Orange: return Color::srgb(1.0f, 0.55f, 0.15f);
+    case StatusColour::Red: return Color::srgb(1.0f, 0.22f, 0.15f);
+    case StatusColour::Green: return Color::srgb(0.35f, 0.95f, 0.3f);
+    case StatusColour::Cyan: return Color::srgb(0.2f, 0.9f, 0.9f);
+    case StatusColour::Blue: return Color::srgb(0.4f, 0.6f, 1.0f);
+    case StatusColour::Purple: return Color::srgb(0.8f, 0.45f, 1.0f);
+    case StatusColour::Yellow: return Color::srgb(1.0f, 0.92f, 0.2f);
+  }
+  return engine::white;
+}
+
+std::string guild_prefix(const std::optional<protocol::GuildBadge>& guild) {
+  return guild ? "<" + guild->tag + "> " : std::string();
+}
+
+std::string label_text(std::string_view name, const std::optional<protocol::GuildBadge>& guild) {
+  std::string out = guild_prefix(guild);
+  out += name;
+  return out;
+}
+
+engine::Entity spawn_figure(engine::Commands& commands, const sheets::Sheets& sheets, NewFigure figure,
+                            Character character) {
+  character.look = figure.look;
+  character.facing = figure.facing;
+  const sheets::Sheet& sheet = figure.large ? sheets.monsters_large : sheets.sprites;
+  // In 32 bits: a look past the sheet names a cell past it, which draws nothing.
+  const std::uint32_t cell = std::uint32_t{character.look} * 12 + static_cast<std::uint32_t>(character.facing) * 3;
+  engine::Sprite sprite = engine::Sprite::from_atlas(sheet.image, sheet.layout, cell);
+  if (figure.large) sprite.anchor = {0, -0.25f};
+  const float p = std::min(character.progress, 1.0f);
+  const Vec2 standing{character.from[0] + (character.to[0] - character.from[0]) * p,
+                      character.from[1] + (character.to[1] - character.from[1]) * p};
+  engine::EntityCommands made =
+      commands.spawn(std::move(sprite), engine::Transform::from_xyz(standing[0], standing[1], 2.0f), std::move(character));
+  if (figure.large) made.insert(Large{});
+  const engine::Entity e = made.id();
+
+  // The label: the guild prefix as its own text, the outlines behind it, the name as a span.
+  const std::string full = label_text(figure.name, figure.guild);
+  const Color label_colour = figure.guild ? rank_colour(figure.guild->rank) : figure.name_colour;
+  const engine::Entity label =
+      child_of(commands, e, text_of(guild_prefix(figure.guild), kNameSize, label_colour, engine::Anchor::bottom_center()),
+               at_scale(0, figure.large ? 49.0f : 17.0f, 0.1f, 0.5f));
+  for (const auto& [dx, dy] : kAround)
+    child_of(commands, label, text_of(full, kNameSize, figure.outline_colour, engine::Anchor::bottom_center()),
+             engine::Transform::from_xyz(2 * dx, 2 * dy, -0.01f), NameOutline{});
+  child_of(commands, label, engine::TextSpan{std::move(figure.name), kNameSize, figure.name_colour}, NameSpan{});
+
+  child_of(commands, e, StatusLabel{}, at_scale(0, 0, 0.2f, 0.5f), engine::Visibility::Inherited);
+  const Color shade = engine::black.with_alpha(0.7f);
+  child_of(commands, e, combat::HealthBar{}, bar(shade, false), engine::Transform::from_xyz(0, -18, 0.1f),
+           engine::Visibility::Hidden);
+  child_of(commands, e, combat::HealthBar{}, combat::HealthFill{}, bar(Color::srgb(0.85f, 0.2f, 0.2f), true),
+           engine::Transform::from_xyz(-15, -18, 0.11f), engine::Visibility::Hidden);
+  child_of(commands, e, combat::CastBar{}, bar(shade, false), engine::Transform::from_xyz(0, -21, 0.1f),
+           engine::Visibility::Hidden);
+  child_of(commands, e, combat::CastBar{}, combat::CastFill{}, bar(Color::srgb(0.25f, 0.5f, 1.0f), true),
+           engine::Transform::from_xyz(-15, -21, 0.11f).with_scale({0, 1, 1}), engine::Visibility::Hidden);
+  return e;
+}
+
 engine::Entity spawn(engine::Commands& commands, const sheets::Sheets& sheets,
                      const protocol::PlayerInfo& info) {
   Character c;
@@ -158,26 +293,95 @@ engine::Entity spawn(engine::Commands& commands, const sheets::Sheets& sheets,
   return spawn_as(commands, sheets, info, c);
 }
 
-engine::Entity spawn_as(engine::Commands& commands, const sheets::Sheets&,
+engine::Entity spawn_as(engine::Commands& commands, const sheets::Sheets& sheets,
                         const protocol::PlayerInfo& info, Character character) {
-  character.look = info.look;
-  character.facing = info.facing;
-  return commands
-      .spawn(std::move(character), Rank{info.role}, Killer{info.killer}, GuildTag{info.guild},
-             PlayerName{info.name})
-      .id();
+  const NameColours colours = player_colours(info.role, info.killer);
+  const engine::Entity e = spawn_figure(
+      commands, sheets, NewFigure{info.name, info.guild, colours.name, colours.outline, info.look, false, info.facing},
+      character);
+  commands.entity(e).insert(Rank{info.role}, Killer{info.killer}, PlayerName{info.name}, GuildTag{info.guild});
+  return e;
 }
 
-engine::Entity spawn_monster(engine::Commands& commands, const sheets::Sheets&,
+engine::Entity spawn_monster(engine::Commands& commands, const sheets::Sheets& sheets,
                              const protocol::MonsterInfo& info) {
   Character c;
   c.x = info.pos.x;
   c.y = info.pos.y;
   c.from = c.to = tile_centre(info.pos.x, info.pos.y);
-  c.look = info.look;
-  c.facing = info.facing;
   if (info.health) c.health = *info.health;
-  return commands.spawn(std::move(c), MonsterName{info.name, info.large}).id();
+  const NameColours colours = monster_colours();
+  return spawn_figure(commands, sheets,
+                      NewFigure{info.name, std::nullopt, colours.name, colours.outline, info.look, info.large, info.facing},
+                      c);
+}
+
+void retag_names(engine::Query<const PlayerName, const GuildTag, const engine::Children, engine::Changed<GuildTag>> figures,
+                 engine::Query<engine::Text2d, const engine::Children, engine::Without<NameOutline>> labels,
+                 engine::Query<engine::Text2d, engine::With<NameOutline>> outlines) {
+  for (auto [name, tag, children] : figures) {
+    const std::string full = label_text(name.name, tag.badge);
+    const std::string prefix = guild_prefix(tag.badge);
+    for (engine::Entity child : children) {
+      auto label = labels.get(child);
+      if (!label) continue;
+      auto& [text, parts] = *label;
+      if (text.text != prefix) text.text = prefix;
+      // Without a badge the empty prefix keeps whatever colour it had.
+      if (tag.badge) text.color = rank_colour(tag.badge->rank);
+      for (engine::Entity part : parts)
+        if (engine::Text2d* outline = outlines.get(part); outline && outline->text != full) outline->text = full;
+    }
+  }
+}
+
+void recolour_names(engine::Query<const Rank, const Killer, const engine::Children, engine::Changed<Killer>> figures,
+                    engine::Query<const engine::Children, engine::With<engine::Text2d>, engine::Without<NameOutline>> labels,
+                    engine::Query<engine::TextSpan, engine::With<NameSpan>> spans,
+                    engine::Query<engine::Text2d, engine::With<NameOutline>> outlines) {
+  for (auto [rank, killer, children] : figures) {
+    const NameColours colours = player_colours(rank.role, killer.killer);
+    for (engine::Entity child : children) {
+      const engine::Children* parts = labels.get(child);
+      if (!parts) continue;
+      for (engine::Entity part : *parts) {
+        if (engine::TextSpan* span = spans.get(part)) span->color = colours.name;
+        if (engine::Text2d* outline = outlines.get(part)) outline->color = colours.outline;
+      }
+    }
+  }
+}
+
+void relabel_statuses(engine::Commands& commands,
+                      engine::Query<const Statuses, const engine::Children, engine::Changed<Statuses>> figures,
+                      engine::Query<engine::Entity, engine::Opt<const engine::Children>, engine::With<StatusLabel>> nodes) {
+  for (auto [statuses, children] : figures) {
+    for (engine::Entity child : children) {
+      auto node = nodes.get(child);
+      if (!node) continue;
+      auto [e, old] = *node;
+      if (old)
+        for (engine::Entity text : *old) commands.entity(text).despawn();
+      const auto& list = statuses.statuses;
+      if (list.empty()) continue;
+      std::string joined;
+      for (const auto& status : list) {
+        if (&status != &list.front()) joined += '\n';
+        joined += status.label;
+      }
+      for (const auto& [dx, dy] : kAround)
+        child_of(commands, e,
+                 text_of(joined, kStatusSize, engine::black, engine::Anchor::center(), engine::Justify::Center),
+                 engine::Transform::from_xyz(2 * dx, 2 * dy, -0.01f));
+      const engine::Entity main = child_of(
+          commands, e, text_of("", kStatusSize, engine::white, engine::Anchor::center(), engine::Justify::Center),
+          engine::Transform{});
+      for (const auto& status : list)
+        child_of(commands, main,
+                 engine::TextSpan{&status == &list.front() ? status.label : "\n" + status.label, kStatusSize,
+                                  status_colour(status.colour)});
+    }
+  }
 }
 
 }  // namespace client::characters

@@ -14,9 +14,12 @@ void interact_input(engine::Res<engine::Keyboard> keyboard, engine::Res<keys::Ke
     net->send(protocol::ClientMsg{protocol::ClientMsg::RequestTrade{}});
 }
 
-engine::Entity spawn(engine::Commands& commands, const sheets::Sheets&,
+engine::Entity spawn(engine::Commands& commands, const sheets::Sheets& sheets,
                      const protocol::GroundItemInfo& info) {
-  return commands.spawn(GroundSprite{info.item.picture, characters::tile_centre(info.pos.x, info.pos.y)})
+  const characters::Vec2 at = characters::tile_centre(info.pos.x, info.pos.y);
+  return commands
+      .spawn(engine::Sprite::from_atlas(sheets.items.image, sheets.items.layout, info.item.picture),
+             engine::Transform::from_xyz(at[0], at[1], 1.9f))
       .id();
 }
 

@@ -19,11 +19,8 @@ namespace client::ground {
 void interact_input(engine::Res<engine::Keyboard> keyboard, engine::Res<keys::KeyBindings> bindings,
                     engine::Res<network::Net> net);
 
-struct GroundSprite {
-  std::uint16_t picture = 0;
-  characters::Vec2 at{};
-};
-
+// An item lying on its tile: its picture from the item sheet, over the object layer (depth 1.9)
+// and under the figures. A picture past the sheet draws nothing.
 engine::Entity spawn(engine::Commands& commands, const sheets::Sheets& sheets,
                      const protocol::GroundItemInfo& info);
 

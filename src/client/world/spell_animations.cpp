@@ -1,10 +1,40 @@
 #include "client/world/spell_animations.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 namespace client::spell_animations {
 
-void play(engine::Commands& commands, const sheets::Sheets&, engine::Entity follow,
-          const game_core::spell::SpellAnimation& animation, characters::Vec2 at) {
-  commands.spawn(Playing{follow, animation, at});
+namespace {
+constexpr float kFrameSeconds = 0.05f;
+constexpr std::uint32_t kFrames = 12;
+}  // namespace
+
+void play(engine::Commands& commands, const sheets::Sheets& sheets, engine::Entity target, std::uint16_t anim,
+          bool large, characters::Vec2 at) {
+  const sheets::Sheet& sheet = large ? sheets.spells_large : sheets.spells;
+  // In 32 bits: an animation past the sheet names cells past it, which draw nothing.
+  commands.spawn(engine::Sprite::from_atlas(sheet.image, sheet.layout, std::uint32_t{anim} * kFrames),
+                 engine::Transform::from_xyz(at[0], at[1], 3.5f), Playing{target, 0, anim, large});
+}
+
+void advance(engine::Res<engine::Time> time, engine::Commands& commands,
+             engine::Query<engine::Entity, Playing, engine::Transform, engine::Sprite> playing,
+             engine::Query<const engine::Transform, engine::Without<Playing>> targets) {
+  const float dt = time->delta();
+  for (auto [e, p, transform, sprite] : playing) {
+    // A figure that went leaves the animation where it was; its slot's next entity is not it.
+    if (const engine::Transform* followed = targets.get(p.target))
+      transform.translation = followed->translation + engine::Vec3{0, 0, 0.15f};
+    p.elapsed += dt;
+    const std::uint32_t frame = std::uint32_t(std::min(std::floor(p.elapsed / kFrameSeconds), 65535.0f));
+    if (frame >= kFrames) {
+      commands.entity(e).despawn();
+      continue;
+    }
+    const std::uint32_t cell = std::uint32_t{p.anim} * kFrames + frame;
+    if (sprite.atlas && sprite.atlas->index != cell) sprite.atlas->index = cell;
+  }
 }
 
 }  // namespace client::spell_animations

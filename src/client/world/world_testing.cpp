@@ -2,6 +2,8 @@
 
 #include "client/assembly.hpp"
 #include "client/shell/install.hpp"
+#include "client/world/camera.hpp"
+#include "engine/audio.hpp"
 #include "engine/window_plugin.hpp"
 
 namespace client::world_testing {
@@ -21,6 +23,7 @@ WorldView::WorldView(Options options)
   window.height = 480;
   app.add_plugins(engine::DefaultPlugins{window, install::source_root() / "assets", !options.window});
   world().resource_mut<engine::Time>().set_manual(true);
+  if (options.audio) app.add_plugins(engine::audio::AudioPlugin{});
 
   account::Account account;
   account.state = account::AccountState::Playing;
@@ -30,11 +33,13 @@ WorldView::WorldView(Options options)
   app.insert_resource(std::move(s))
       .insert_resource(keys::KeyBindings::defaults(std::nullopt))
       .insert_resource(editor_plugin::view::ShownMap{})
-      .insert_resource(editor_plugin::draft::Draft{});  // what the network batch may touch
+      .insert_resource(editor_plugin::draft::Draft{})  // what the network batch may touch
+      .insert_resource(editor_plugin::tools::Editor{});  // targeting asks whether it is open
   if (options.sheets)
     app.add_systems(engine::Startup, sheets::setup);
   else
     app.insert_resource(sheets::Sheets{});
+  if (options.cameras) app.add_systems(engine::Startup, camera::setup);
   assembly::add_world_systems(app);
 }
 

@@ -6,17 +6,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "client/session/session.hpp"
 #include "client/shell/keys.hpp"
 #include "engine/app.hpp"
+#include "engine/commands.hpp"
 
 namespace client::world_testing {
 
 struct Options {
-  bool window = false;  // draw into a window (needs a display)
-  bool sheets = false;  // load the sprite sheets from the source tree's assets (else empty Sheets)
+  bool window = false;   // draw into a window (needs a display)
+  bool sheets = false;   // load the sprite sheets from the source tree's assets (else empty Sheets)
+  bool cameras = false;  // the client's two cameras, made at start-up
+  bool audio = false;    // the engine's audio plugin (tests run with SDL's dummy driver)
 };
 
 class WorldView {
@@ -41,6 +45,22 @@ class WorldView {
   engine::Entity figure(std::uint16_t x, std::uint16_t y, bool me = false,
                         game_core::movement::Direction facing = game_core::movement::Direction::Down);
   characters::Character& character(engine::Entity e) { return *world().get_mut<characters::Character>(e); }
+
+  // Runs `f` with a command buffer on the world and applies its commands at once; gives what
+  // `f` gives.
+  template <class F>
+  auto with_commands(F&& f) {
+    engine::CommandQueue queue;
+    engine::Commands commands(world(), queue);
+    if constexpr (std::is_void_v<decltype(f(commands))>) {
+      f(commands);
+      queue.apply(world());
+    } else {
+      auto out = f(commands);
+      queue.apply(world());
+      return out;
+    }
+  }
 
   void press(engine::Key key) { world().resource<engine::InputEvents>().key(key, true); }
   void release(engine::Key key) { world().resource<engine::InputEvents>().key(key, false); }
