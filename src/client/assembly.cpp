@@ -9,7 +9,6 @@
 
 #include "client/session/account.hpp"
 #include "client/session/network.hpp"
-#include "client/session/reconnect.hpp"
 #include "client/session/session.hpp"
 #include "client/shell/install.hpp"
 #include "client/shell/keys.hpp"
@@ -18,8 +17,6 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
-#include "client/world/camera.hpp"
-#include "client/world/sheets.hpp"
 #include "editor_plugin/tools.hpp"
 #include "engine/app.hpp"
 #include "engine/audio.hpp"
@@ -149,12 +146,8 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   app->insert_resource(std::move(saved_layout));
   app->insert_resource(std::move(updater));
 
-  app->add_systems(engine::Startup, sheets::setup, camera::setup, session::log_saved_login);
+  add_session_systems(*app);
   add_world_systems(*app);
-  app->add_systems(engine::Update, session::send_edits, session::allow_editor,
-                   engine::system(session::reconnect).after(session::receive_network), keys::rebind);
-  app->add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));
-  app->add_systems(engine::Update, updater::receive, updater::restart);
   app->add_systems(engine::GuiPass, gui_chain());
   return app;
 }

@@ -46,6 +46,10 @@ enum class Display : std::uint8_t {
   Headless,  // no window or GPU: a test's deliberate choice
 };
 
+// The start-up systems (sheets, cameras, the saved login's log line) and the per-frame systems
+// of the session, the key bindings and the updater. Part of `assemble`.
+void add_session_systems(engine::App& app);
+
 // The world view's per-frame systems: the chain of the network batch, then (only while playing
 // and while the GUI leaves the keyboard alone) walking, attacking and the interaction keys, the
 // figures' animation and the camera following my figure; after the network batch the sounds,
