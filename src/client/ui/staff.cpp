@@ -104,32 +104,36 @@ void players_tab(StaffPanel& panel, protocol::Role role, std::vector<std::string
   ImGui::Separator();
   ui::ScrollArea area("staff-players-list", kListHeight, true);
   if (ui::Grid grid{"staff-players", 5, {12, 2}}) {
-    int row = 0;
-    for (const protocol::console::OnlinePlayer& p : panel.players) {
-      gui::SlotId id(row++);
-      grid.row();
-      grid.cell();
-      gui::text(p.name);
-      grid.cell();
-      gui::text(p.role.name());
-      grid.cell();
-      gui::text(fmt::format("level {}", p.level));
-      grid.cell();
-      gui::text(p.detail);
-      grid.cell();
-      const std::string name = name_argument(p.name);
-      if (gui::button("Go to")) commands.push_back(command({"/goto", name}));
-      ImGui::SameLine();
-      if (gui::button("Summon")) commands.push_back(command({"/summon", name}));
-      ImGui::SameLine();
-      if (gui::button("Kick")) commands.push_back(command({"/kick", name, panel.reason}));
-      ImGui::SameLine();
-      if (gui::button("Mute")) commands.push_back(mute_line(p.name, panel.mute_minutes, panel.reason));
-      if (may_ban(role)) {
+    // Only the rows in view are built: the list may hold every player online.
+    ImGuiListClipper clipper;
+    clipper.Begin(int(panel.players.size()));
+    while (clipper.Step())
+      for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
+        const protocol::console::OnlinePlayer& p = panel.players[std::size_t(row)];
+        gui::SlotId id(row);
+        grid.row();
+        grid.cell();
+        gui::text(p.name);
+        grid.cell();
+        gui::text(p.role.name());
+        grid.cell();
+        gui::text(fmt::format("level {}", p.level));
+        grid.cell();
+        gui::text(p.detail);
+        grid.cell();
+        const std::string name = name_argument(p.name);
+        if (gui::button("Go to")) commands.push_back(command({"/goto", name}));
         ImGui::SameLine();
-        if (gui::button("Ban")) commands.push_back(ban_line(p.name, panel.ban_days, panel.reason));
+        if (gui::button("Summon")) commands.push_back(command({"/summon", name}));
+        ImGui::SameLine();
+        if (gui::button("Kick")) commands.push_back(command({"/kick", name, panel.reason}));
+        ImGui::SameLine();
+        if (gui::button("Mute")) commands.push_back(mute_line(p.name, panel.mute_minutes, panel.reason));
+        if (may_ban(role)) {
+          ImGui::SameLine();
+          if (gui::button("Ban")) commands.push_back(ban_line(p.name, panel.ban_days, panel.reason));
+        }
       }
-    }
   }
 }
 

@@ -89,7 +89,7 @@ TEST(StaffPanel, EachButtonSendsItsCommandThenOneListsRequest) {
   me.y = 6;
   screen->session().current_map->first.bytes = {0x1a, 0x2b, 0x3c, 0x4d};
   screen->session().staff.players.push_back({"Ann Lee", Role::Player, 2, ""});
-  screen->frame(2);
+  screen->frame(4);  // the grid's columns take a few frames to fit a new row
 
   struct Case {
     std::string label;
@@ -151,6 +151,19 @@ TEST(StaffPanel, ACommandTooLongForAFrameIsNotSent) {
     ASSERT_TRUE(click_nth(*screen, label)) << label;
     EXPECT_THAT(screen->sent_names(), IsEmpty()) << label << ": neither the command nor its lists request";
   }
+}
+
+TEST(StaffPanel, OnlyThePlayersInViewAreBuilt) {
+  auto screen = staff_screen(Role::Admin);
+  auto& players = screen->session().staff.players;
+  for (int i = 0; i < 1000; ++i) players.push_back({"P" + std::to_string(i), Role::Player, 1, ""});
+  screen->frame(2);
+  const auto kicks = screen->shown().all(Shown::Kind::Button, kWindow);
+  const auto n = std::count_if(kicks.begin(), kicks.end(), [](const Shown* b) { return b->text == "Kick"; });
+  EXPECT_GT(n, 5);
+  EXPECT_LT(n, 40);
+  EXPECT_TRUE(screen->shown().has_text("Ann", kWindow));
+  EXPECT_FALSE(screen->shown().has_text("P999", kWindow));
 }
 
 TEST(StaffPanel, WhatEachRoleSees) {
