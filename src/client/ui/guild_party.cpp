@@ -142,7 +142,8 @@ void guild_invite_panel(session::Session& session, const network::Net& net) {
 void party_panel(const session::Session& session, const network::Net& net) {
   if (session.party.empty()) return;
   ImGui::SetNextWindowSizeConstraints({180, 0}, {180, FLT_MAX});
-  if (Window w{"Party", "party", nullptr, first_at(8, 32), ImGuiWindowFlags_AlwaysAutoResize}) {
+  if (Window w{"Party", "party", nullptr, first_at(8, 32),
+               ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize}) {
     bool leader = true;
     for (const protocol::PartyMember& m : session.party) {
       const std::string label = fmt::format("{} · level {}{}", m.name, m.level, leader ? " (leader)" : "");

@@ -73,8 +73,8 @@ TEST(GuildWindow, CommandsHeadingHintsAndLeaving) {
   EXPECT_THAT(screen->shown().texts("guild"),
               ElementsAre("You're not in a guild.",
                           "Use a guild charter to found one, or ask a guild's officer to invite you."));
-  EXPECT_EQ(screen->shown().find(Shown::Kind::Text, "Use a guild charter to found one, or ask a guild's officer to invite you.")->colour,
-            engine::gui::look().weak_text);
+  const char* hint = "Use a guild charter to found one, or ask a guild's officer to invite you.";
+  EXPECT_EQ(screen->shown().find(Shown::Kind::Text, hint)->colour, engine::gui::look().weak_text);
 
   s.guild = wolves(GuildRank::General, {{"Bob", GuildRank::Member, false}, {"Ann Lee", GuildRank::Officer, true}});
   screen->frame(2);
@@ -87,8 +87,11 @@ TEST(GuildWindow, CommandsHeadingHintsAndLeaving) {
   EXPECT_FALSE(screen->shown().has_text("To disband it, type /gdisband Wolves", "guild"));
   ASSERT_TRUE(screen->click("Promote"));
   ASSERT_TRUE(screen->click("Demote"));
+  // Ann Lee's "Remove", the last one.
   const auto removes = screen->shown().all(Shown::Kind::Button, "guild");
-  screen->click(std::find_if(removes.rbegin(), removes.rend(), [](auto* b) { return b->text == "Remove"; }).operator*()->centre());
+  const auto last = std::find_if(removes.rbegin(), removes.rend(), [](auto* b) { return b->text == "Remove"; });
+  ASSERT_NE(last, removes.rend());
+  screen->click((*last)->centre());
   ASSERT_TRUE(screen->click("Leave the guild"));
   EXPECT_THAT(screen->sent_names(), ElementsAre("Chat(/gpromote \"Bob\")", "Chat(/gdemote \"Ann Lee\")",
                                                 "Chat(/gremove \"Ann Lee\")", "Chat(/gleave)"));
@@ -142,7 +145,8 @@ TEST(FoundGuild, CapsInCharactersAndSendsAsTyped) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0], ClientMsg(ClientMsg::FoundGuild{" My Guild ", "x"}));
   EXPECT_TRUE(t.guild_form) << "the form stays open until the guild arrives";
-  EXPECT_TRUE(screen->shown().has_text("Names are 3–20 letters; tags 1–4 letters or digits. The charter is used up."));
+  EXPECT_TRUE(
+      screen->shown().has_text("Names are 3–20 letters; tags 1–4 letters or digits. The charter is used up."));
   ASSERT_TRUE(screen->click("Cancel"));
   EXPECT_FALSE(t.guild_form);
   EXPECT_THAT(screen->sent(), IsEmpty());
@@ -164,7 +168,8 @@ TEST(Invitations, JoinAndDeclineAnswerAndClear) {
     if (c.party) s.party_invite = "Ann";
     else s.guild_invite = {{"Ann", "Wolves"}};
     screen->frame(2);
-    EXPECT_TRUE(screen->shown().has_text(c.party ? "Ann invites you to their party." : "Ann invites you to join Wolves."));
+    const char* text = c.party ? "Ann invites you to their party." : "Ann invites you to join Wolves.";
+    EXPECT_TRUE(screen->shown().has_text(text));
     ASSERT_TRUE(screen->click(c.button));
     EXPECT_THAT(screen->sent(), ElementsAre(c.want));
     EXPECT_FALSE(s.party_invite);

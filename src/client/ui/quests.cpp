@@ -66,7 +66,8 @@ void giver_window(std::optional<std::pair<std::string, std::vector<protocol::Que
 void tracker(const std::vector<protocol::QuestView>& quests, const network::Net& net) {
   if (quests.empty()) return;
   ImGui::SetNextWindowSizeConstraints({220, 0}, {220, FLT_MAX});
-  if (ui::Window w{"Quests", "quests", nullptr, ui::first_at(284, 8), ImGuiWindowFlags_AlwaysAutoResize}) {
+  if (ui::Window w{"Quests", "quests", nullptr, ui::first_at(284, 8),
+                   ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize}) {
     int row = 0;
     for (const protocol::QuestView& q : quests) {
       gui::SlotId id(row++);

@@ -192,7 +192,8 @@ void bans_tab(const StaffPanel& panel, std::vector<std::string>& commands) {
       gui::SlotId id(row++);
       grid.row();
       grid.cell();
-      const std::string names = b.characters.empty() ? "no characters" : fmt::format("{}", fmt::join(b.characters, ", "));
+      const std::string names =
+          b.characters.empty() ? "no characters" : fmt::format("{}", fmt::join(b.characters, ", "));
       gui::text(fmt::format("{} (account {})", names, b.account));
       grid.cell();
       gui::text(b.detail);
@@ -232,7 +233,8 @@ void window(StaffPanel& panel, const network::Net& net, protocol::Role role, con
   }
   // A command too long for one frame is dropped with its lists request.
   for (std::string& text : commands)
-    if (ui::send(net, protocol::ClientMsg::Chat{std::move(text)})) ui::send(net, protocol::ClientMsg::RequestStaffLists{});
+    if (ui::send(net, protocol::ClientMsg::Chat{std::move(text)}))
+      ui::send(net, protocol::ClientMsg::RequestStaffLists{});
 }
 
 }  // namespace client::staff
