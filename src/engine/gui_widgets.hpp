@@ -51,10 +51,10 @@ struct Look {
 
 // One thing a helper drew.
 struct Shown {
-  enum class Kind : std::uint8_t { Window, Text, Button, Field, Combo, Entry, Bar, Rect };
+  enum class Kind : std::uint8_t { Window, Text, Button, Field, Combo, Entry, Bar, Rect, Image };
   Kind kind = Kind::Text;
   std::string window;  // the fixed id of the window it lies in ("" outside any)
-  std::string text;    // the label, title, shown text or field value
+  std::string text;    // the label, title, shown text or field value; what a picture shows
   std::string name;    // a field's or combo's fixed id
   std::string tip;     // the hover text, when it has one; a field's hint
   ImU32 colour = 0;    // the text colour (a bar's or rectangle's fill)

@@ -9,9 +9,13 @@
 #include "client/shell/updater.hpp"
 #include "client/ui/chat.hpp"
 #include "client/ui/hud.hpp"
+#include "client/ui/look_picker.hpp"
+#include "client/ui/quests.hpp"
 #include "client/ui/rankings.hpp"
 #include "client/ui/screens.hpp"
 #include "client/ui/settings_screen.hpp"
+#include "client/ui/sign.hpp"
+#include "client/ui/staff.hpp"
 #include "client/ui/ui.hpp"
 #include "client/world/characters.hpp"
 #include "client/world/sheets.hpp"
@@ -68,7 +72,7 @@ void loading() {
 
 void game_screen(session::Session& session, const network::Net& net, const editor_plugin::view::ShownMap& shown,
                  keys::KeyBindings& bindings, layout::Layout& layout, ImVec2 screen, bool enter,
-                 std::optional<game_core::map::TilePos> tile) {
+                 std::optional<game_core::map::TilePos> tile, ImTextureID figures) {
   const bool chat_had_focus = chat::input_has_focus();
   if (session.current_map && !shown.map) loading();
   if (shown.map) hud::map_overlay(session, *shown.map, tile);
@@ -78,7 +82,22 @@ void game_screen(session::Session& session, const network::Net& net, const edito
   hud::panel(session, net);
   chat::panel(session, net, screen.x, screen.y, chat_had_focus, enter);
   rankings::window(session.rankings, net);
+  // Where I stand, once both the current map and my figure are known.
+  std::optional<sign::Position> here;
+  if (session.current_map && tile) here = sign::Position{session.current_map->first, *tile};
+  std::optional<staff::Position> staff_here;
+  if (here) staff_here = staff::Position{game_core::ids::short_form(here->first), here->second.x, here->second.y};
+  staff::window(session.staff, net, session.account.role, staff_here);
   settings_screen::window(session, bindings, layout.reset);
+  quests::giver_window(session.quest_giver, net);
+  sign::window(session, here);
+  quests::tracker(session.quests, net);
+  party_invite_panel(session, net);
+  party_panel(session, net);
+  guild_invite_panel(session, net);
+  name_guild_panel(session, net);
+  look_picker::window(session.look_offer, figures, net);
+  guild_panel(session, net);
 }
 
 // The title of the account window, which follows the account's state.
@@ -165,7 +184,8 @@ engine::Outcome panels(engine::OptRes<engine::gui::GuiContexts> contexts, engine
       tile = game_core::map::TilePos{c.x, c.y};
       break;
     }
-    game_screen(session, *net, *shown, *bindings, *layout, screen, enter_pressed(*keyboard), tile);
+    game_screen(session, *net, *shown, *bindings, *layout, screen, enter_pressed(*keyboard), tile,
+                textures->figures_and_items->first);
   } else {
     title_screens(session, *net, *bindings, *layout, *updater);
   }

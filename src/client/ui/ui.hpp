@@ -176,6 +176,14 @@ bool send(const network::Net& net, protocol::ClientMsg msg);
 // Takes the shop out of the session; when one was open, tells the server.
 void close_shop(session::Session& session, const network::Net& net);
 
+// The guild and party windows. Rank and party commands travel as chat commands; names go
+// between double quotation marks as one argument.
+void guild_panel(session::Session& session, const network::Net& net);
+void name_guild_panel(session::Session& session, const network::Net& net);
+void guild_invite_panel(session::Session& session, const network::Net& net);
+void party_panel(const session::Session& session, const network::Net& net);
+void party_invite_panel(session::Session& session, const network::Net& net);
+
 // The GUI pass of the game, chained in this order after the theme and the layout keeper.
 using MeFigures = engine::Query<const characters::Character, engine::With<characters::Me>>;
 

@@ -84,6 +84,14 @@ void Screen::click(ImVec2 at) {
   frame();
 }
 
+void Screen::right_click(ImVec2 at) {
+  events().cursor_moved({at.x, at.y});
+  events().button(engine::MouseButton::Right, true);
+  frame();
+  events().button(engine::MouseButton::Right, false);
+  frame();
+}
+
 bool Screen::click(std::string_view label, std::optional<std::string_view> window) {
   const engine::gui::Shown* button = shown().button(label, window);
   if (!button) return false;

@@ -57,6 +57,7 @@ class Screen {
   void type(std::string_view text);            // one frame
   void move(ImVec2 to);                        // one frame
   void click(ImVec2 at);                       // down there in one frame, up in the next
+  void right_click(ImVec2 at);                 // the same with the right button
   // Clicks the centre of the button with this label in the last frame; false when none was
   // drawn.
   [[nodiscard]] bool click(std::string_view label, std::optional<std::string_view> window = {});
