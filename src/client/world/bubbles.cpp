@@ -24,7 +24,7 @@ void show_bubbles(engine::Commands& commands, engine::ResMut<session::Session> s
     // A bubble spawned here is not yet a child of its figure: of one monster's lines in this
     // frame only the last is shown, so that two never overlap.
     const bool later = std::any_of(lines.begin() + std::ptrdiff_t(i) + 1, lines.end(),
-                                   [&](const auto& line) { return line.first == monster; });
+                                   [&, id = monster](const auto& line) { return line.first == id; });
     if (later) continue;
     const auto found = session->monsters.find(monster);
     if (found == session->monsters.end()) continue;
