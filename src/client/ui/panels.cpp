@@ -8,7 +8,9 @@
 #include "client/shell/layout.hpp"
 #include "client/shell/updater.hpp"
 #include "client/ui/chat.hpp"
+#include "client/ui/dragging.hpp"
 #include "client/ui/hud.hpp"
+#include "client/ui/items.hpp"
 #include "client/ui/rankings.hpp"
 #include "client/ui/screens.hpp"
 #include "client/ui/settings_screen.hpp"
@@ -68,7 +70,7 @@ void loading() {
 
 void game_screen(session::Session& session, const network::Net& net, const editor_plugin::view::ShownMap& shown,
                  keys::KeyBindings& bindings, layout::Layout& layout, ImVec2 screen, bool enter,
-                 std::optional<game_core::map::TilePos> tile) {
+                 std::optional<game_core::map::TilePos> tile, ImTextureID items) {
   const bool chat_had_focus = chat::input_has_focus();
   if (session.current_map && !shown.map) loading();
   if (shown.map) hud::map_overlay(session, *shown.map, tile);
@@ -77,8 +79,22 @@ void game_screen(session::Session& session, const network::Net& net, const edito
     gui::rect_filled(ImGui::GetBackgroundDrawList(), {800, 0}, {screen.x, 384}, IM_COL32(0, 0, 0, 255), "background");
   hud::panel(session, net);
   chat::panel(session, net, screen.x, screen.y, chat_had_focus, enter);
+  hotbar_panel(session, net, bindings, items);
+  if (session.character_open) hud::character_window(session);
+  if (session.equipment_open) hud::equipment_window(session, net, items);
   rankings::window(session.rankings, net);
+  if (session.inventory_open) inventory_panel(session, net, items);
+  if (session.spell_book_open) spell_book(session, net, items);
   settings_screen::window(session, bindings, layout.reset);
+  if (session.shop) shop_panel(session, net, items);
+  if (session.bank_open) bank_panel(session, net, items);
+  if (session.trade_request) trade_request_panel(session, net);
+  if (session.trade) trade_panel(session, net, items);
+  // Last: the drop zone behind every window, "How many?" in front of them, the dragged icon.
+  if (auto carried = dragging::map_drop_zone())
+    dragging::apply(dragging::released(session, carried, {dragging::DropTarget::Map{}}), session, net);
+  dragging::amount_window(session, net);
+  dragging::draw_carried(items);
 }
 
 // The title of the account window, which follows the account's state.
@@ -165,7 +181,8 @@ engine::Outcome panels(engine::OptRes<engine::gui::GuiContexts> contexts, engine
       tile = game_core::map::TilePos{c.x, c.y};
       break;
     }
-    game_screen(session, *net, *shown, *bindings, *layout, screen, enter_pressed(*keyboard), tile);
+    game_screen(session, *net, *shown, *bindings, *layout, screen, enter_pressed(*keyboard), tile,
+                textures->figures_and_items->second);
   } else {
     title_screens(session, *net, *bindings, *layout, *updater);
   }
