@@ -161,20 +161,36 @@ DragOutcome released(const session::Session& session, const std::optional<Carrie
 
 void offer(const Carried& carried) {
   if (ImGui::BeginDragDropSource(ImGuiDragDropFlags_SourceNoPreviewTooltip)) {
-    gui::set_payload(kCarried, carried);
+    // Set when the drag starts only: a release checks that its source still shows this picture.
+    ImGui::SetDragDropPayload(kCarried, &carried, sizeof carried, ImGuiCond_Once);
     ImGui::EndDragDropSource();
   }
 }
 
-std::optional<Carried> dropped_on_item() { return gui::accept_payload<Carried>(kCarried); }
+// Whether a target took the payload in this frame: asking again (a window after its slot) would
+// mark it undelivered, and the GUI would deliver it once more in the next frame.
+bool delivered() {
+  const ImGuiPayload* p = ImGui::GetDragDropPayload();
+  return p && p->Delivery;
+}
+
+std::optional<Carried> dropped_on_item() {
+  if (delivered()) return std::nullopt;
+  return gui::accept_payload<Carried>(kCarried);
+}
 
 std::optional<Carried> dropped_on_window() {
+  if (delivered()) return std::nullopt;
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   std::optional<Carried> out;
-  if (ImGui::BeginDragDropTargetCustom(w->Rect(), w->ID)) {
+  // The whole window, its title bar and padding too: the content's clip rectangle leaves them out.
+  const ImRect whole = w->Rect();
+  ImGui::PushClipRect(whole.Min, whole.Max, false);
+  if (ImGui::BeginDragDropTargetCustom(whole, w->ID)) {
     out = payload_of(ImGui::AcceptDragDropPayload(kCarried));
     ImGui::EndDragDropTarget();
   }
+  ImGui::PopClipRect();
   return out;
 }
 
