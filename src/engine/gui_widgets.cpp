@@ -352,6 +352,10 @@ void text(std::string_view s, const TextLook& look) {
 
 void note_text(std::string_view s, ImU32 colour) { record_item(Shown::Kind::Text, s, colour); }
 
+Shown* note(Shown::Kind kind, std::string_view s, ImU32 colour, ImVec2 min, ImVec2 max) {
+  return record(kind, s, colour, min, max);
+}
+
 void text_coloured(ImVec4 colour, std::string_view s) { text(s, {ImGui::ColorConvertFloat4ToU32(colour)}); }
 
 void tip(std::string_view s) {
@@ -395,6 +399,7 @@ Edit text_edit(std::string_view id, std::string& value, const EditLook& look) {
   // each edit.
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit;
   if (look.password) flags |= ImGuiInputTextFlags_Password;
+  if (look.select_all) flags |= ImGuiInputTextFlags_AutoSelectAll;
   Bound bound{&value, look.max_bytes, look.max_chars};
   if (look.width != 0) ImGui::SetNextItemWidth(look.width < 0 ? -FLT_MIN : look.width);
   Edit out;

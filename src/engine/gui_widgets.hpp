@@ -123,6 +123,9 @@ void text(std::string_view s, const TextLook& look = {});
 void text_coloured(ImVec4 colour, std::string_view s);
 // Records the item drawn last by the caller itself as a text in `colour`.
 void note_text(std::string_view s, ImU32 colour);
+// Records something the caller drew itself at [min, max] (a framed picture, a painted label);
+// null while recording is off.
+Shown* note(Shown::Kind kind, std::string_view s, ImU32 colour, ImVec2 min, ImVec2 max);
 // The hover text of the item drawn last: shown while it is hovered, recorded with it always.
 void tip(std::string_view s);
 
@@ -151,6 +154,7 @@ struct EditLook {
   std::size_t max_bytes = 1024;         // the byte cap
   std::optional<std::size_t> max_chars;  // a cap in Unicode scalar values
   bool password = false;
+  bool select_all = false;  // the whole text is selected when the field takes focus
 };
 struct Edit {
   bool changed = false;

@@ -8,9 +8,11 @@
 #include "client/shell/layout.hpp"
 #include "client/shell/updater.hpp"
 #include "client/ui/chat.hpp"
+#include "client/ui/dragging.hpp"
 #include "client/ui/hud.hpp"
 #include "client/ui/look_picker.hpp"
 #include "client/ui/quests.hpp"
+#include "client/ui/items.hpp"
 #include "client/ui/rankings.hpp"
 #include "client/ui/screens.hpp"
 #include "client/ui/settings_screen.hpp"
@@ -72,7 +74,7 @@ void loading() {
 
 void game_screen(session::Session& session, const network::Net& net, const editor_plugin::view::ShownMap& shown,
                  keys::KeyBindings& bindings, layout::Layout& layout, ImVec2 screen, bool enter,
-                 std::optional<game_core::map::TilePos> tile, ImTextureID figures) {
+                 std::optional<game_core::map::TilePos> tile, ImTextureID figures, ImTextureID items) {
   const bool chat_had_focus = chat::input_has_focus();
   if (session.current_map && !shown.map) loading();
   if (shown.map) hud::map_overlay(session, *shown.map, tile);
@@ -81,7 +83,12 @@ void game_screen(session::Session& session, const network::Net& net, const edito
     gui::rect_filled(ImGui::GetBackgroundDrawList(), {800, 0}, {screen.x, 384}, IM_COL32(0, 0, 0, 255), "background");
   hud::panel(session, net);
   chat::panel(session, net, screen.x, screen.y, chat_had_focus, enter);
+  hotbar_panel(session, net, bindings, items);
+  if (session.character_open) hud::character_window(session);
+  if (session.equipment_open) hud::equipment_window(session, net, items);
   rankings::window(session.rankings, net);
+  if (session.inventory_open) inventory_panel(session, net, items);
+  if (session.spell_book_open) spell_book(session, net, items);
   // Where I stand, once both the current map and my figure are known.
   std::optional<sign::Position> here;
   if (session.current_map && tile) here = sign::Position{session.current_map->first, *tile};
@@ -89,15 +96,24 @@ void game_screen(session::Session& session, const network::Net& net, const edito
   if (here) staff_here = staff::Position{game_core::ids::short_form(here->first), here->second.x, here->second.y};
   staff::window(session.staff, net, session.account.role, staff_here);
   settings_screen::window(session, bindings, layout.reset);
+  if (session.shop) shop_panel(session, net, items);
+  if (session.bank_open) bank_panel(session, net, items);
   quests::giver_window(session.quest_giver, net);
   sign::window(session, here);
   quests::tracker(session.quests, net);
+  if (session.trade_request) trade_request_panel(session, net);
   party_invite_panel(session, net);
   party_panel(session, net);
   guild_invite_panel(session, net);
   name_guild_panel(session, net);
   look_picker::window(session.look_offer, figures, net);
   guild_panel(session, net);
+  if (session.trade) trade_panel(session, net, items);
+  // Last: the drop zone behind every window, "How many?" in front of them, the dragged icon.
+  if (auto carried = dragging::map_drop_zone())
+    dragging::apply(dragging::released(session, carried, {dragging::DropTarget::Map{}}), session, net);
+  dragging::amount_window(session, net);
+  dragging::draw_carried(items);
 }
 
 // The title of the account window, which follows the account's state.
@@ -185,7 +201,7 @@ engine::Outcome panels(engine::OptRes<engine::gui::GuiContexts> contexts, engine
       break;
     }
     game_screen(session, *net, *shown, *bindings, *layout, screen, enter_pressed(*keyboard), tile,
-                textures->figures_and_items->first);
+                textures->figures_and_items->first, textures->figures_and_items->second);
   } else {
     title_screens(session, *net, *bindings, *layout, *updater);
   }

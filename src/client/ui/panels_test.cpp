@@ -168,6 +168,7 @@ TEST(PanelToggles, NoKeyActsWhileTypingRebindingOrOutsideTheGame) {
     Screen screen({protocol::Role::Admin});
     screen.play();
     screen.session().shop = protocol::ShopView{};
+    screen.frame(2);  // the shop window has appeared (and taken the focus new windows take)
     c.setup(screen);
     screen.sent();
     for (Key k : {Key::I, Key::C, Key::K, Key::G, Key::P, Key::Digit1}) {

@@ -58,12 +58,25 @@ struct Character;
 struct Me;
 }  // namespace client::characters
 
+namespace client::dragging {
+// What the "How many?" window does with the amount: "Drop", "Deposit", "Withdraw", "Offer".
+enum class AmountVerb : std::uint8_t { Drop, Deposit, Withdraw, Offer };
+}  // namespace client::dragging
+
 namespace client::ui {
 
-// The "How many?" window: what it asks about and the typed amount.
+using dragging::AmountVerb;
+
+// The open "How many?" window.
 struct AmountPrompt {
-  std::uint32_t slot = 0;
-  std::string typed;
+  std::string text;  // as typed; starts as `max` in decimal
+  AmountVerb verb = AmountVerb::Drop;
+  std::uint16_t slot = 0;  // the bag slot (the bank slot for Withdraw)
+  std::uint32_t max = 0;
+  bool focused = false;  // the field took focus and selected its text
+  // The item asked about: when another item (or none) shows in the slot, the prompt closes.
+  std::string name;
+  std::uint16_t picture = 0;
 };
 
 // The amber of window titles.

@@ -107,6 +107,42 @@ void BM_GamePassSocialAndStaff(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePassSocialAndStaff)->Unit(benchmark::kMicrosecond);
 
+// The same with the item windows open: 100 bag slots, 200 bank slots, a shop of 50 entries,
+// the equipment, character, spell book and trade windows and a full hotbar.
+void BM_GamePassItemWindows(benchmark::State& state) {
+  Screen screen(headless());
+  screen.play();
+  fill(screen);
+  auto& s = screen.session();
+  client::session::Inventory inv;
+  const auto item = [](int i) {
+    protocol::ItemView v;
+    v.name = "Item " + std::to_string(i);
+    v.description = "A thing to carry.";
+    v.picture = std::uint16_t(i % 600);
+    v.count = std::uint32_t(i % 4);
+    if (i % 5 == 0) v.durability = protocol::Durability{std::uint16_t(i % 40), 40, 100};
+    return v;
+  };
+  for (int i = 0; i < 100; ++i) inv.items.emplace_back(item(i));
+  for (int i = 0; i < 200; ++i) inv.bank.emplace_back(item(i));
+  for (auto slot : game_core::item::kWornSlots) inv.worn.emplace_back(slot, item(int(slot) * 5));
+  s.inventory = inv;
+  protocol::ShopView shop{"Smithy", 50, "Gold", {}};
+  for (int i = 0; i < 50; ++i) shop.entries.push_back({item(i), item(i + 1)});
+  s.shop = shop;
+  s.bank_open = s.inventory_open = s.equipment_open = s.character_open = s.spell_book_open = true;
+  for (int i = 0; i < 20; ++i) s.spells.push_back(protocol::SpellView{"Spell", "", std::uint16_t(i), 5, 1, 1500, 0, 2, 0, true});
+  for (int i = 0; i < 12; ++i) s.hotbar.push_back(protocol::HotbarView{"Spell", std::uint16_t(i), std::uint16_t(i)});
+  protocol::TradeView trade;
+  trade.partner = "Bo";
+  for (int i = 0; i < 10; ++i) trade.my_offer.emplace_back(std::uint16_t(i), item(i));
+  s.trade = trade;
+  screen.frame(3);
+  for (auto _ : state) screen.frame();
+}
+BENCHMARK(BM_GamePassItemWindows)->Unit(benchmark::kMicrosecond);
+
 void BM_OutOfGamePass(benchmark::State& state) {
   Screen screen(headless());
   screen.frame(3);

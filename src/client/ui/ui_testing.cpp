@@ -99,6 +99,25 @@ bool Screen::click(std::string_view label, std::optional<std::string_view> windo
   return true;
 }
 
+void Screen::right_click(ImVec2 at) {
+  events().cursor_moved({at.x, at.y});
+  events().button(engine::MouseButton::Right, true);
+  frame();
+  events().button(engine::MouseButton::Right, false);
+  frame();
+}
+
+void Screen::drag(ImVec2 from, ImVec2 to) {
+  events().cursor_moved({from.x, from.y});
+  events().button(engine::MouseButton::Left, true);
+  frame();
+  move({from.x + 12, from.y + 12});
+  move(to);
+  move(to);
+  events().button(engine::MouseButton::Left, false);
+  frame();
+}
+
 void Screen::wheel(ImVec2 at, float turns) {
   events().cursor_moved({at.x, at.y});
   events().wheel.y += turns;
