@@ -99,14 +99,6 @@ bool Screen::click(std::string_view label, std::optional<std::string_view> windo
   return true;
 }
 
-void Screen::right_click(ImVec2 at) {
-  events().cursor_moved({at.x, at.y});
-  events().button(engine::MouseButton::Right, true);
-  frame();
-  events().button(engine::MouseButton::Right, false);
-  frame();
-}
-
 void Screen::drag(ImVec2 from, ImVec2 to) {
   events().cursor_moved({from.x, from.y});
   events().button(engine::MouseButton::Left, true);

@@ -62,7 +62,6 @@ class Screen {
   // drawn.
   [[nodiscard]] bool click(std::string_view label, std::optional<std::string_view> window = {});
   void wheel(ImVec2 at, float turns);          // one frame
-  void right_click(ImVec2 at);                 // as click(), with the right button
   // A drag with the left button from `from` to `to`: down, a step aside, there, up, a frame each.
   void drag(ImVec2 from, ImVec2 to);
 
