@@ -22,6 +22,7 @@
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
 #include "client/world/sheets.hpp"
+#include "client/ui/settings_screen.hpp"
 #include "editor_plugin/tools.hpp"
 #include "engine/app.hpp"
 #include "engine/camera.hpp"
@@ -169,6 +170,8 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
                    engine::system(session::reconnect).after(session::receive_network), keys::rebind);
   app->add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));
   app->add_systems(engine::Update, updater::receive, updater::restart);
+  app->add_systems(engine::Update, engine::system(settings_screen::apply_display)
+                                       .run_if(engine::condition(settings_screen::has_primary_window)));
   app->add_systems(engine::GuiPass, gui_chain());
   return app;
 }

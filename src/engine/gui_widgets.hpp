@@ -51,7 +51,7 @@ struct Look {
 
 // One thing a helper drew.
 struct Shown {
-  enum class Kind : std::uint8_t { Window, Text, Button, Field, Combo, Entry, Bar, Rect };
+  enum class Kind : std::uint8_t { Window, Text, Button, Field, Combo, Entry, Bar, Rect, Image };
   Kind kind = Kind::Text;
   std::string window;  // the fixed id of the window it lies in ("" outside any)
   std::string text;    // the label, title, shown text or field value
@@ -123,6 +123,8 @@ void text(std::string_view s, const TextLook& look = {});
 void text_coloured(ImVec4 colour, std::string_view s);
 // Records the item drawn last by the caller itself as a text in `colour`.
 void note_text(std::string_view s, ImU32 colour);
+// Records the item drawn last by the caller as a picture.
+void note_image();
 // The hover text of the item drawn last: shown while it is hovered, recorded with it always.
 void tip(std::string_view s);
 
@@ -173,6 +175,19 @@ void focus_last_item();
 std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
                                  std::span<const std::string_view> entries,
                                  std::optional<std::size_t> selected, float width = 0);
+// A check box showing `label` on `value`, id from the label; gives whether it was clicked.
+// Recorded as a button, selected while ticked.
+bool checkbox(std::string_view label, bool& value);
+
+// A slider of whole numbers from `min` to `max` under the fixed id `id`, its value shown with
+// `suffix` after it. Recorded as a field holding the shown value.
+struct Slide {
+  bool changed = false;   // the value changed this frame
+  bool dragging = false;  // held by the pointer (not a typed value)
+  bool released = false;  // let go this frame after a change
+};
+Slide slider(std::string_view id, int& value, int min, int max, std::string_view suffix = {}, float width = 0);
+
 // A progress bar filled to `fraction` (0 to 1) with `overlay` over it, `width` wide (0: full).
 void progress(float fraction, std::string_view overlay, ImU32 fill, float width = 0);
 // A filled rectangle in `list` (the window's, or the background's), recorded in `window`.
