@@ -36,10 +36,11 @@ void submit(Account& account, const network::Net& net, codec::Result<ClientMsg, 
   else account.error = std::move(result).error();
 }
 
-gui::EditLook field(std::size_t cap, bool password = false) {
+gui::EditLook field(std::size_t cap, bool password = false, float width = 180) {
   gui::EditLook look;
   look.max_bytes = cap;
   look.password = password;
+  look.width = width;  // a grid's fitted column would otherwise shrink it to nothing
   return look;
 }
 

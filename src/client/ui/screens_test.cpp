@@ -163,6 +163,10 @@ TEST(Screens, MakingAnAccountChecksThePasswordsAndTheSwitchShowsTheSecondField) 
   s.frame();
   ASSERT_TRUE(s.shown().field("password-again"));
   EXPECT_TRUE(s.shown().has_text("Password again", kAccount));
+  for (const char* id : {"name", "password", "password-again"}) {
+    const Shown* f = s.shown().field(id);
+    EXPECT_GE(f->max.x - f->min.x, 150) << id << ": wide enough to click and read";
+  }
 
   fill(s, "name", " Ann ");
   fill(s, "password", "secret");
