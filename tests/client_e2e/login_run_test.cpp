@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -121,14 +123,19 @@ TEST_F(LogInRun, ANewPlayerMakesAnAccountAndACharacterPlaysChatsAndLogsInAgainWi
   auto& shots = app_->world().resource<engine::Screenshots>();
   const fs::path shot = root_ / "game.png";
   shots.save(shot);
-  ASSERT_TRUE(driver.until([&] { return fs::exists(shot); }));
-  EXPECT_GT(fs::file_size(shot), 1000u);
-  const auto& window = app_->world().resource<engine::PrimaryWindow>();
-  if (window.logical_size.x > 800) {
-    EXPECT_TRUE(std::any_of(driver.shown().items.begin(), driver.shown().items.end(),
-                            [](const Shown& s) { return s.kind == Shown::Kind::Rect && s.window == "background"; }))
-        << "the filler beside the map";
-  }
+  ASSERT_TRUE(driver.until([&] { return fs::exists(shot) && fs::file_size(shot) > 0; }));
+  int width = 0, height = 0, channels = 0;
+  unsigned char* pixels = stbi_load(shot.string().c_str(), &width, &height, &channels, 3);
+  ASSERT_TRUE(pixels);
+  const auto at = [&](int x, int y) {
+    const unsigned char* p = pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  ASSERT_EQ(width, 1108);
+  EXPECT_EQ(at(780, 250), (std::array<int, 3>{28, 27, 25})) << "the stats panel";
+  EXPECT_EQ(at(900, 10), (std::array<int, 3>{0, 0, 0})) << "the filler right of the stats panel";
+  EXPECT_EQ(at(1000, 600), (std::array<int, 3>{0, 0, 0})) << "the chat panel";
+  stbi_image_free(pixels);
 
   // A chat line.
   driver.key(SDL_SCANCODE_RETURN);
