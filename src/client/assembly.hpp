@@ -47,7 +47,7 @@ enum class Display : std::uint8_t {
 };
 
 // The start-up systems (sheets, cameras, the saved login's log line) and the per-frame systems
-// of the session, the key bindings and the updater. Part of `assemble`.
+// of the session, the key bindings, the updater and the display mode. Part of `assemble`.
 void add_session_systems(engine::App& app);
 
 // The world view's per-frame systems: the chain of the network batch, then (only while playing

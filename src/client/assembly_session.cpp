@@ -5,6 +5,7 @@
 #include "client/session/session.hpp"
 #include "client/shell/keys.hpp"
 #include "client/shell/updater.hpp"
+#include "client/ui/settings_screen.hpp"
 #include "client/world/camera.hpp"
 #include "client/world/sheets.hpp"
 #include "engine/app.hpp"
@@ -17,6 +18,8 @@ void add_session_systems(engine::App& app) {
                   engine::system(session::reconnect).after(session::receive_network), keys::rebind);
   app.add_systems(engine::Update, engine::system(session::show_doors).after(session::receive_network));
   app.add_systems(engine::Update, updater::receive, updater::restart);
+  app.add_systems(engine::Update, engine::system(settings_screen::apply_display)
+                                      .run_if(engine::condition(settings_screen::has_primary_window)));
 }
 
 }  // namespace client::assembly

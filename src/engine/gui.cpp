@@ -297,11 +297,14 @@ std::optional<ImageHandle> GuiImages::image_of(ImTextureID id) const {
 
 void image(ImTextureID texture, ImVec2 size, UvRect uv, ImVec4 tint) {
   ImGui::Image(texture, size, uv.min, uv.max, tint);
+  note_image();
 }
 
 bool image_button(int slot, ImTextureID texture, ImVec2 size, UvRect uv) {
   SlotId id(slot);
-  return ImGui::ImageButton(texture, size, uv.min, uv.max);
+  const bool clicked = ImGui::ImageButton(texture, size, uv.min, uv.max);
+  note_image();
+  return clicked;
 }
 
 // --- run conditions

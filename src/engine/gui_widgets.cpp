@@ -351,6 +351,7 @@ void text(std::string_view s, const TextLook& look) {
 }
 
 void note_text(std::string_view s, ImU32 colour) { record_item(Shown::Kind::Text, s, colour); }
+void note_image() { record_item(Shown::Kind::Image, {}, 0); }
 
 Shown* note(Shown::Kind kind, std::string_view s, ImU32 colour, ImVec2 min, ImVec2 max) {
   return record(kind, s, colour, min, max);
@@ -465,6 +466,39 @@ std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
     ImGui::EndCombo();
   }
   return chosen;
+}
+
+bool checkbox(std::string_view label, bool& value) {
+  SlotId id{int(fnv(label))};
+  const bool clicked = ImGui::Checkbox("##box", &value);
+  const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(begin_of(label), end_of(label));
+  if (Shown* s = record(Shown::Kind::Button, label, colour, min, max)) s->selected = value;
+  return clicked;
+}
+
+Slide slider(std::string_view id, int& value, int min, int max, std::string_view suffix, float width) {
+  std::string label = "##";
+  label.append(id);
+  // The suffix is shown, never read as a format.
+  std::string format = "%d";
+  for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
+  if (width != 0) ImGui::SetNextItemWidth(width < 0 ? -FLT_MIN : width);
+  Slide out;
+  out.changed = ImGui::SliderInt(label.c_str(), &value, min, max, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+  const ImGuiID item = ImGui::GetItemID();
+  out.dragging = ImGui::IsItemActive() && ImGui::IsMouseDown(ImGuiMouseButton_Left) && !ImGui::TempInputIsActive(item);
+  out.released = ImGui::IsItemDeactivatedAfterEdit();
+  std::string shown = std::to_string(value);
+  shown.append(suffix);
+  if (Shown* s = record_item(Shown::Kind::Field, shown, ImGui::GetColorU32(ImGuiCol_Text))) {
+    s->name = std::string(id);
+    s->focused = ImGui::IsItemActive();
+  }
+  return out;
 }
 
 void progress(float fraction, std::string_view overlay, ImU32 fill, float width) {

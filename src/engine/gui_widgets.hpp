@@ -126,6 +126,8 @@ void note_text(std::string_view s, ImU32 colour);
 // Records something the caller drew itself at [min, max] (a framed picture, a painted label);
 // null while recording is off.
 Shown* note(Shown::Kind kind, std::string_view s, ImU32 colour, ImVec2 min, ImVec2 max);
+// Records the item drawn last by the caller as a picture.
+void note_image();
 // The hover text of the item drawn last: shown while it is hovered, recorded with it always.
 void tip(std::string_view s);
 
@@ -177,6 +179,19 @@ void focus_last_item();
 std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
                                  std::span<const std::string_view> entries,
                                  std::optional<std::size_t> selected, float width = 0);
+// A check box showing `label` on `value`, id from the label; gives whether it was clicked.
+// Recorded as a button, selected while ticked.
+bool checkbox(std::string_view label, bool& value);
+
+// A slider of whole numbers from `min` to `max` under the fixed id `id`, its value shown with
+// `suffix` after it. Recorded as a field holding the shown value.
+struct Slide {
+  bool changed = false;   // the value changed this frame
+  bool dragging = false;  // held by the pointer (not a typed value)
+  bool released = false;  // let go this frame after a change
+};
+Slide slider(std::string_view id, int& value, int min, int max, std::string_view suffix = {}, float width = 0);
+
 // A progress bar filled to `fraction` (0 to 1) with `overlay` over it, `width` wide (0: full).
 void progress(float fraction, std::string_view overlay, ImU32 fill, float width = 0);
 // A filled rectangle in `list` (the window's, or the background's), recorded in `window`.

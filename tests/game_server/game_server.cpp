@@ -190,8 +190,15 @@ struct GameServer::Impl {
       self.look = it->look;
       self.pos = c.pos;
       self.facing = game_core::movement::Direction::Down;
-      return {ServerMsg::EnteredGame{c.player},
-              ServerMsg::EnterMap{package.map.id, revision, {self}, {}, {}}};
+      protocol::CharacterSheet sheet;
+      sheet.name = it->name;
+      sheet.level = it->level;
+      sheet.hp = sheet.max_hp = 30;
+      sheet.mp = sheet.max_mp = 10;
+      sheet.next_level = 100;
+      sheet.base_stats = world::only_class().start_stats;
+      return {ServerMsg::EnteredGame{c.player}, ServerMsg::EnterMap{package.map.id, revision, {self}, {}, {}},
+              ServerMsg::CharacterSheet{sheet}};
     }
     if (!c.playing) return {};
     if (auto* m = msg.get_if<ClientMsg::RequestMap>()) {
@@ -277,6 +284,13 @@ bool GameServer::send(const std::vector<protocol::ServerMsg>& messages) {
   std::lock_guard lock(impl_->mutex);
   if (impl_->connections.empty()) return false;
   Impl::send_to(*impl_->connections.back(), messages);
+  return true;
+}
+
+bool GameServer::close(std::uint64_t code, std::string_view reason) {
+  std::lock_guard lock(impl_->mutex);
+  if (impl_->connections.empty()) return false;
+  impl_->connections.back()->peer->close(code, reason);
   return true;
 }
 

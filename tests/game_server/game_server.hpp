@@ -1,8 +1,8 @@
 #pragma once
 // A scripted game server for end-to-end runs: the loopback QUIC test server playing a very
 // small world. Any name and password logs in or makes an account; one class is offered; a
-// played character enters one generated map, steps are answered with moves and chat is
-// echoed. Every client message is recorded, and tests may answer a message themselves or
+// played character enters one generated map with its character sheet, steps are answered with
+// moves and chat is echoed. Every client message is recorded, and tests may answer a message themselves or
 // send frames of their own.
 
 #include <chrono>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game_core/map.hpp"
@@ -66,6 +67,8 @@ class GameServer {
 
   // Sends one frame to the newest connection; false when there is none.
   bool send(const std::vector<protocol::ServerMsg>& messages);
+  // Closes the newest connection with this application code and reason; false when there is none.
+  bool close(std::uint64_t code, std::string_view reason);
 
   struct Impl;
 

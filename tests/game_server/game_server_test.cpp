@@ -49,6 +49,11 @@ class Client {
     send(msg);
     return read();
   }
+  // Whether reading meets the end of the stream, with no frame before it.
+  bool ends() {
+    auto payload = net::read_frame(stream_->recv);
+    return payload && !*payload;
+  }
 
  private:
   std::optional<net::Endpoint> endpoint_;
@@ -124,8 +129,12 @@ TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
 TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   Client client(*server_, cert_);
   auto entered = enter(client, "bo");
-  ASSERT_EQ(entered.size(), 2u);
+  ASSERT_EQ(entered.size(), 3u);
   ASSERT_TRUE(entered[0].is<ServerMsg::EnteredGame>());
+  const auto* sheet = entered[2].get_if<ServerMsg::CharacterSheet>();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->sheet.name, "bo's hero");
+  EXPECT_EQ(sheet->sheet.level, 1);
   const auto* map = entered[1].get_if<ServerMsg::EnterMap>();
   ASSERT_NE(map, nullptr);
   const auto package = game_server::world::map_package();
@@ -151,7 +160,7 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
 TEST_F(GameServerTest, StepsMoveUntilTheWallAndChatIsEchoed) {
   Client client(*server_, cert_);
   auto entered = enter(client, "cy");
-  ASSERT_EQ(entered.size(), 2u);
+  ASSERT_EQ(entered.size(), 3u);
   const auto player = entered[0].get_if<ServerMsg::EnteredGame>()->player;
 
   struct Case {
@@ -203,6 +212,14 @@ TEST_F(GameServerTest, RecordsMessagesAndLetsTestsAnswer) {
   EXPECT_TRUE(got[0].is<ClientMsg::Hello>());
   EXPECT_EQ(got[0].get_if<ClientMsg::Hello>()->protocol, protocol::kProtocolVersion);
   EXPECT_EQ(server_->connections(), 1u);
+}
+
+TEST_F(GameServerTest, CloseEndsTheNewestConnection) {
+  EXPECT_FALSE(server_->close(9, "nobody here"));
+  Client client(*server_, cert_);
+  enter(client, "cy");
+  ASSERT_TRUE(server_->close(9, "the server is going down"));
+  EXPECT_TRUE(client.ends());
 }
 
 }  // namespace

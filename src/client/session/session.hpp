@@ -146,7 +146,7 @@ class Session {
   bool settings_open = false;
   bool guild_open = false;
   bool equipment_open = false;
-  settings_screen::Tab settings_tab = settings_screen::Tab::General;
+  settings_screen::Tab settings_tab = settings_screen::Tab::Sound;
   chat::ChatFilter chat_filter = chat::ChatFilter::All;
 };
 

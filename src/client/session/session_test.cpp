@@ -105,7 +105,7 @@ TEST(SessionConnecting, CarriesTheGivenSettingsAndStartsEmpty) {
   EXPECT_EQ(s.account.state, account::AccountState::ChooseCharacter);
   EXPECT_EQ(s.utc_offset, 0);
   EXPECT_TRUE(s.players.empty() && s.chat.empty() && s.held_messages.empty());
-  EXPECT_EQ(s.settings_tab, settings_screen::Tab::General);
+  EXPECT_EQ(s.settings_tab, settings_screen::Tab::Sound);
   EXPECT_EQ(s.chat_filter, chat::ChatFilter::All);
 }
 

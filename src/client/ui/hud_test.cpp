@@ -112,6 +112,9 @@ TEST(StatsPanel, ButtonsSpendPointsOpenSettingsAndLogOut) {
 
   ASSERT_TRUE(screen.click("Settings…", kPanel));
   EXPECT_TRUE(screen.session().settings_open);
+  // Closed again: the centred settings window covers the panel.
+  screen.session().settings_open = false;
+  screen.frame();
 
   // Under a hostile spell logging out is refused with a chat line.
   protocol::RunningView poison{"Poison", 5000, true, protocol::RunningKind::DamageOverTime{}};

@@ -1,5 +1,7 @@
 // The GUI pass of the game: the panel toggles and the panels in their fixed order.
 
+#include <algorithm>
+#include <cfloat>
 #include <utility>
 
 #include "client/session/network.hpp"
@@ -131,15 +133,19 @@ std::string_view account_title(const account::Account& account) {
 }
 
 void title_screens(session::Session& session, const network::Net& net, keys::KeyBindings& bindings,
-                   layout::Layout& layout, updater::Updater& updater) {
+                   layout::Layout& layout, updater::Updater& updater, std::optional<ImTextureID> figures,
+                   bool enter) {
   const bool updating = !updater.dismissed && (updater.status.get<updater::Status::Downloading>() ||
                                                updater.status.get<updater::Status::Ready>());
+  constexpr ImGuiWindowFlags kFixed = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse |
+                                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize;
   screens::title_screen();
+  // At least 320 wide, wider for wider content up to the screen's width.
+  ImGui::SetNextWindowSizeConstraints({320, 0}, {std::max(320.0f, ImGui::GetIO().DisplaySize.x), FLT_MAX});
   if (updating) {
-    screens::updating(updater);
-  } else if (Window w{account_title(session.account), "account", nullptr, centre(true),
-                      ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove}) {
-    screens::draw(session, net, updater);
+    if (Window w{"Updating", "updating", nullptr, centre(true), kFixed}) screens::updating(updater);
+  } else if (Window w{account_title(session.account), "account", nullptr, centre(true), kFixed}) {
+    screens::draw(session, net, figures, updater.status, enter);
   }
   settings_screen::window(session, bindings, layout.reset);
 }
@@ -203,7 +209,9 @@ engine::Outcome panels(engine::OptRes<engine::gui::GuiContexts> contexts, engine
     game_screen(session, *net, *shown, *bindings, *layout, screen, enter_pressed(*keyboard), tile,
                 textures->figures_and_items->first, textures->figures_and_items->second);
   } else {
-    title_screens(session, *net, *bindings, *layout, *updater);
+    std::optional<ImTextureID> figures;
+    if (textures->figures_and_items) figures = textures->figures_and_items->first;
+    title_screens(session, *net, *bindings, *layout, *updater, figures, enter_pressed(*keyboard));
   }
   return engine::ok();
 }

@@ -207,7 +207,7 @@ TEST(Panels, TheSettingsWindowIsCalledOnceAFrameInAndOutOfTheGame) {
   Screen screen;
   screen.session().settings_open = true;
   screen.frame();
-  EXPECT_EQ(screen.shown().all(Shown::Kind::Window).size(), 2u);  // the account window and settings
+  EXPECT_EQ(screen.shown().all(Shown::Kind::Window).size(), 3u);  // the title area, the account window and settings
   EXPECT_TRUE(screen.shown().window("account"));
   EXPECT_EQ(std::count_if(screen.shown().items.begin(), screen.shown().items.end(),
                           [](const Shown& s) { return s.kind == Shown::Kind::Window && s.window == "settings"; }),

@@ -1,8 +1,9 @@
 // One frame of the game's GUI pass with the game screen and its windows open (the stats panel,
-// 50 long chat lines, 200 rankings, the map overlay with the location line, effect labels),
-// recording off; against the same frame out of the game, where the pass draws one empty window.
-// A second game frame adds the social and staff windows: the staff panel with 1000 players, an
-// offer of 624 looks, a guild, a party, a quest giver and the tracker, and a sign.
+// 50 long chat lines, 200 rankings, the map overlay with the location line, effect labels, the
+// settings window on its Keys tab), recording off; against the same frame out of the game, where
+// the pass draws the title and the log-in form. Further game frames add the social and staff
+// windows (the staff panel with 1000 players, an offer of 624 looks, a guild, a party, a quest
+// giver and the tracker, a sign) and the item windows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,6 +46,8 @@ void fill(Screen& screen) {
   s.rankings.arrived(rankings);
   s.rankings.open = true;
   s.show_location = true;
+  s.settings_open = true;
+  s.settings_tab = client::settings_screen::Tab::Keys;
   for (const char* name : {"Poison", "Might", "Sight"})
     s.effects.emplace_back(protocol::RunningView{name, 60000, true, protocol::RunningKind::DamageOverTime{}},
                            *screen.harness.now + 60s);
@@ -142,6 +145,17 @@ void BM_GamePassItemWindows(benchmark::State& state) {
   for (auto _ : state) screen.frame();
 }
 BENCHMARK(BM_GamePassItemWindows)->Unit(benchmark::kMicrosecond);
+
+// The same without the settings window, to tell its key grid apart.
+void BM_GamePassSettingsClosed(benchmark::State& state) {
+  Screen screen(headless());
+  screen.play();
+  fill(screen);
+  screen.session().settings_open = false;
+  screen.frame(3);
+  for (auto _ : state) screen.frame();
+}
+BENCHMARK(BM_GamePassSettingsClosed)->Unit(benchmark::kMicrosecond);
 
 void BM_OutOfGamePass(benchmark::State& state) {
   Screen screen(headless());

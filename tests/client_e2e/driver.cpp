@@ -1,0 +1,127 @@
+#include "driver.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "engine/app.hpp"
+#include "engine/window_plugin.hpp"
+
+namespace e2e {
+
+Driver::Driver(engine::App& app) : app_(app) {
+  if (auto* settings = app_.world().get_resource<engine::gui::GuiSettings>()) settings->record = true;
+}
+
+bool Driver::frame() { return !engine::window_frame(app_).has_value(); }
+
+bool Driver::until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end || !frame()) return done();
+    // The network thread's answers arrive in their own time; frames need not spin.
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+const engine::gui::Recording& Driver::shown() const {
+  static const engine::gui::Recording none;
+  const engine::gui::Recording* r = app_.world().resource<engine::gui::GuiContexts>().recording();
+  return r ? *r : none;
+}
+
+bool Driver::shows(std::string_view text, std::optional<std::string_view> window) {
+  return until([&] { return shown().has_text(text, window); });
+}
+
+namespace {
+
+// Waits until `find` gives the same place in three frames running (a window that follows its
+// content takes a frame or two to settle), then gives that place.
+std::optional<ImVec2> settled(Driver& driver, const std::function<const engine::gui::Shown*()>& find) {
+  std::optional<ImVec2> last;
+  int same = 0;
+  const bool found = driver.until([&] {
+    const engine::gui::Shown* s = find();
+    if (!s || !s->enabled) {
+      last.reset();
+      same = 0;
+      return false;
+    }
+    const ImVec2 at = s->centre();
+    same = last && last->x == at.x && last->y == at.y ? same + 1 : 0;
+    last = at;
+    return same >= 2;
+  });
+  return found ? last : std::nullopt;
+}
+
+}  // namespace
+
+bool Driver::click(std::string_view label, std::optional<std::string_view> window) {
+  const auto at = settled(*this, [&] { return shown().button(label, window); });
+  if (at) click_at(*at);
+  return at.has_value();
+}
+
+bool Driver::click_field(std::string_view id) {
+  const auto at = settled(*this, [&] { return shown().field(id); });
+  if (at) click_at(*at);
+  return at.has_value();
+}
+
+void Driver::click_at(ImVec2 at) {
+  const auto push = [&](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.x = int(at.x);
+      e.motion.y = int(at.y);
+    } else {
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = int(at.x);
+      e.button.y = int(at.y);
+    }
+    SDL_PushEvent(&e);
+  };
+  // Each frame carries the pointer's place with its button, as a pointer that moves would.
+  push(SDL_MOUSEMOTION);
+  push(SDL_MOUSEBUTTONDOWN);
+  frame();
+  push(SDL_MOUSEMOTION);
+  push(SDL_MOUSEBUTTONUP);
+  frame();
+}
+
+void Driver::key(SDL_Scancode code) {
+  for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+    frame();
+  }
+}
+
+void Driver::type(std::string_view text) {
+  // An event holds at most 31 bytes; cut at character boundaries.
+  while (!text.empty()) {
+    std::size_t n = std::min<std::size_t>(text.size(), sizeof(SDL_TextInputEvent::text) - 1);
+    while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::memcpy(e.text.text, text.data(), n);
+    SDL_PushEvent(&e);
+    text.remove_prefix(n);
+  }
+  frame();
+}
+
+}  // namespace e2e

@@ -1,0 +1,58 @@
+#pragma once
+// Drives an assembled client in a real window as a player would: SDL events pushed into the
+// application's own event queue (mouse motion and buttons, keys, typed text), aimed at the
+// widgets that the GUI's recording layer saw in the last frame. Every wait runs frames until a
+// condition holds or a timeout passes.
+//
+//   Driver driver(app);                         // before the app's first frame
+//   ASSERT_TRUE(driver.click("Log in", "account"));
+//   ASSERT_TRUE(driver.until([&] { return server.received().size() > 1; }));
+
+#include <SDL2/SDL_scancode.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "engine/gui.hpp"
+
+namespace engine {
+class App;
+}
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+class Driver {
+ public:
+  // Turns the GUI's recording on; call before the application's first frame.
+  explicit Driver(engine::App& app);
+
+  // One frame; false when the application asked to exit.
+  bool frame();
+  // Frames until `done` holds; false after the timeout.
+  bool until(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+
+  // What the GUI drew in the last frame.
+  const engine::gui::Recording& shown() const;
+  // Frames until the text shows (in `window` when given).
+  bool shows(std::string_view text, std::optional<std::string_view> window = {});
+
+  // Waits for the button (a check box too) with this label, then clicks its centre.
+  bool click(std::string_view label, std::optional<std::string_view> window = {});
+  // Waits for the text field with this id, then clicks it.
+  bool click_field(std::string_view id);
+  // A left click at a point of the window.
+  void click_at(ImVec2 at);
+  // A key pressed and let go, in frames of their own.
+  void key(SDL_Scancode code);
+  // Typed text, as the system's text input delivers it, then a frame.
+  void type(std::string_view text);
+
+ private:
+  engine::App& app_;
+};
+
+}  // namespace e2e
