@@ -125,9 +125,16 @@ void note_image(std::string_view what) {
   if (r.items.size() > before) r.items.back().kind = engine::gui::Shown::Kind::Rect;
 }
 
-void weak(std::string_view s) { engine::gui::text(s, {.colour = engine::gui::look().weak_text}); }
+void weak(std::string_view s) {
+  engine::gui::TextLook look;
+  look.colour = engine::gui::look().weak_text;
+  engine::gui::text(s, look);
+}
 void strong(std::string_view s) {
-  engine::gui::text(s, {.colour = engine::gui::look().strong_text, .font = engine::gui::fonts().bold});
+  engine::gui::TextLook look;
+  look.colour = engine::gui::look().strong_text;
+  look.font = engine::gui::fonts().bold;
+  engine::gui::text(s, look);
 }
 
 std::optional<std::size_t> choice(std::string_view id, std::string_view shown, const std::vector<std::string>& names,
@@ -146,8 +153,29 @@ std::vector<Row> listed(std::vector<Row> rows, std::string_view filter, bool sho
   return rows;
 }
 
+engine::gui::ButtonLook enabled(bool on, std::string_view tip) {
+  engine::gui::ButtonLook look;
+  look.enabled = on;
+  look.tip = tip;
+  return look;
+}
+
+engine::gui::ButtonLook small() {
+  engine::gui::ButtonLook look;
+  look.small = true;
+  return look;
+}
+
+engine::gui::EditLook edit_look(float width, std::size_t max_bytes, std::string_view hint) {
+  engine::gui::EditLook look;
+  look.width = width;
+  look.max_bytes = max_bytes;
+  look.hint = hint;
+  return look;
+}
+
 void list_head(std::string& filter, bool& show_retired) {
-  engine::gui::text_edit("filter", filter, {.hint = "Filter by name", .width = -1});
+  engine::gui::text_edit("filter", filter, edit_look(-1, 1024, "Filter by name"));
   check("show retired", "Show retired", show_retired);
 }
 

@@ -227,6 +227,12 @@ void follow(WindowState<Record, Id>& window, const Map& records) {
 
 // --- the buttons, the status line
 
+// A button's look: enabled or not, with a hover text; small buttons have no vertical padding.
+engine::gui::ButtonLook enabled(bool on, std::string_view tip = {});
+engine::gui::ButtonLook small();
+// A text edit's look: `width` wide (negative: to the right edge), up to `max_bytes`.
+engine::gui::EditLook edit_look(float width, std::size_t max_bytes, std::string_view hint = {});
+
 struct ButtonsDone {
   bool sent = false;
   bool reverted = false;
@@ -242,21 +248,20 @@ void form_buttons(WindowState<Record, Id>& window, ContentKind kind, bool may_ed
   const bool changed = form.changed();
   std::optional<SaveContent> request;
   std::optional<std::variant<Record, bool>> sent;
-  if (engine::gui::button("Save", {.enabled = may_edit && changed && !busy})) {
+  if (engine::gui::button("Save", enabled(may_edit && changed && !busy))) {
     request = save_of(form);
     sent = form.edited;
   }
   ImGui::SameLine();
   bool reverted = false;
-  if (engine::gui::button("Revert", {.enabled = changed && form.id.has_value()})) {
+  if (engine::gui::button("Revert", enabled(changed && form.id.has_value()))) {
     form.edited = form.stored;
     reverted = true;
   }
   if (form.id) {
     ImGui::SameLine();
     const bool retired = form.stored.retired;
-    if (engine::gui::button(retired ? "Bring back" : "Retire",
-                            {.enabled = may_edit && !changed && !busy, .tip = retire_tip})) {
+    if (engine::gui::button(retired ? "Bring back" : "Retire", enabled(may_edit && !changed && !busy, retire_tip))) {
       request = SaveContent{SaveContent::Retire{kind, game_core::content_edit::content_id(*form.id),
                                                 form.base_revision, !retired}};
       sent = !retired;

@@ -150,7 +150,7 @@ void BM_ItemEditorFrame10000Items(benchmark::State& state) {
     game_core::ids::ItemId id;
     for (int b = 0; b < 4; ++b) id.bytes[b] = std::uint8_t(i >> (8 * b));
     game_core::item::Item item;
-    item.name = (i % 3 ? "\xC3\x89p\xC3\xA9e " : "Axe ") + std::to_string((i * 7919) % 10000);
+    item.name = (i % 3 ? "\xC3\x89p\xC3\xA9" "e " : "Axe ") + std::to_string((i * 7919) % 10000);
     item.retired = i % 5 == 0;
     catalogue.items[id] = {item, 1};
   }

@@ -163,7 +163,7 @@ void effect_rows(std::vector<Effect>& effects) {
                                                std::string(game_core::effect::name(Vital::MP))};
   std::optional<std::size_t> removed;
   for (std::size_t i = 0; i < effects.size(); ++i) {
-    engine::gui::SlotId slot(int(i));
+    engine::gui::SlotId slot{static_cast<int>(i)};
     Effect& effect = effects[i];
     Vital vital = effect.vital();
     std::uint32_t amount = effect.amount();
@@ -222,7 +222,7 @@ void kind_fields(ItemKind& kind, const ItemCatalogue& catalogue) {
     content::grid_label("Looks offered");
     std::optional<std::size_t> removed;
     for (std::size_t i = 0; i < orb->looks.size(); ++i) {
-      engine::gui::SlotId slot(int(i));
+      engine::gui::SlotId slot{static_cast<int>(i)};
       content::number("look", orb->looks[i], 0, 65535, {}, 80);
       ImGui::SameLine();
       if (engine::gui::button("Remove")) removed = i;
@@ -235,7 +235,7 @@ void kind_fields(ItemKind& kind, const ItemCatalogue& catalogue) {
 void item_fields(Item& item, const ItemCatalogue& catalogue, const ItemIcons* icons) {
   if (content::begin_grid("item")) {
     content::grid_label("Name");
-    engine::gui::text_edit("name", item.name, {.width = -1, .max_bytes = 2 * protocol::kFrameLimit});
+    engine::gui::text_edit("name", item.name, content::edit_look(-1, 2 * protocol::kFrameLimit));
     content::grid_label("Description");
     multi_line("description", item.description, 2);
     content::grid_label("Picture");

@@ -82,7 +82,7 @@ void drop_rows(std::vector<Drop>& drops, const MonsterCatalogue& catalogue) {
   }
   std::optional<std::size_t> removed;
   for (std::size_t i = 0; i < drops.size(); ++i) {
-    engine::gui::SlotId slot(int(i));
+    engine::gui::SlotId slot{static_cast<int>(i)};
     Drop& drop = drops[i];
     if (auto chosen = content::choice("drop item", name_in(catalogue.items, drop.item), names, 130))
       drop.item = offered[*chosen];
@@ -95,16 +95,16 @@ void drop_rows(std::vector<Drop>& drops, const MonsterCatalogue& catalogue) {
     ImGui::SameLine();
     content::number("one in", drop.one_in, 1, std::numeric_limits<std::uint32_t>::max(), {}, 70);
     ImGui::SameLine();
-    if (engine::gui::button("Remove", {.small = true})) removed = i;
+    if (engine::gui::button("Remove", content::small())) removed = i;
   }
   if (removed) drops.erase(drops.begin() + static_cast<std::ptrdiff_t>(*removed));
-  if (!offered.empty() && engine::gui::button("Add a drop", {.small = true})) drops.push_back({offered.front(), 1, 10});
+  if (!offered.empty() && engine::gui::button("Add a drop", content::small())) drops.push_back({offered.front(), 1, 10});
 }
 
 void monster_fields(Npc& npc, const MonsterCatalogue& catalogue, const MonsterIcons* icons) {
   if (!content::begin_grid("monster")) return;
   content::grid_label("Name");
-  engine::gui::text_edit("name", npc.name, {.width = -1, .max_bytes = 2 * protocol::kFrameLimit});
+  engine::gui::text_edit("name", npc.name, content::edit_look(-1, 2 * protocol::kFrameLimit));
   content::grid_label("Picture");
   content::number("picture", npc.picture, 0, npc.large ? 21 : 623, {}, 80);
   ImGui::SameLine();
@@ -143,7 +143,7 @@ void monster_fields(Npc& npc, const MonsterCatalogue& catalogue, const MonsterIc
   content::grid_label("Gives up a chase");
   leash_field(npc.gives_up_beyond);
   content::grid_label("Says");
-  engine::gui::text_edit("says", npc.says, {.hint = "Nothing", .width = 260, .max_bytes = 2 * protocol::kFrameLimit});
+  engine::gui::text_edit("says", npc.says, content::edit_look(260, 2 * protocol::kFrameLimit, "Nothing"));
   if (auto problem = game_core::npc::say_problem(npc.says)) {
     engine::gui::text(*problem, {kProblemColour});
   } else {

@@ -68,7 +68,7 @@ void item_choice(std::string_view id, ItemId& chosen, const std::vector<ShopItem
 void shop_fields(Shop& shop, const std::vector<ShopItem>& items) {
   if (!content::begin_grid("shop")) return;
   content::grid_label("Name");
-  engine::gui::text_edit("name", shop.name, {.width = -1, .max_bytes = 2 * protocol::kFrameLimit});
+  engine::gui::text_edit("name", shop.name, content::edit_look(-1, 2 * protocol::kFrameLimit));
   content::grid_label("Buys at");
   content::number("buys at", shop.buys_at, 0, 100, " %", 80);
   ImGui::SameLine();
@@ -82,7 +82,7 @@ void entry_rows(std::vector<ShopEntry>& entries, const std::vector<ShopItem>& it
   std::optional<std::size_t> up, down, removed;
   const std::uint32_t most = std::numeric_limits<std::uint32_t>::max();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    engine::gui::SlotId slot(int(i));
+    engine::gui::SlotId slot{static_cast<int>(i)};
     ShopEntry& entry = entries[i];
     content::number("count", entry.count, 1, most, {}, 60);
     ImGui::SameLine();
@@ -94,16 +94,16 @@ void entry_rows(std::vector<ShopEntry>& entries, const std::vector<ShopItem>& it
     ImGui::SameLine();
     item_choice("costs", entry.currency, items);
     ImGui::SameLine();
-    if (engine::gui::button("Up", {.enabled = i > 0})) up = i;
+    if (engine::gui::button("Up", content::enabled(i > 0))) up = i;
     ImGui::SameLine();
-    if (engine::gui::button("Down", {.enabled = i + 1 < entries.size()})) down = i;
+    if (engine::gui::button("Down", content::enabled(i + 1 < entries.size()))) down = i;
     ImGui::SameLine();
-    if (engine::gui::button("Remove", {.small = true})) removed = i;
+    if (engine::gui::button("Remove", content::small())) removed = i;
   }
   if (up) std::swap(entries[*up - 1], entries[*up]);
   if (down) std::swap(entries[*down], entries[*down + 1]);
   if (removed) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(*removed));
-  if (entries.size() < kMaxEntries && any_offered(items) && engine::gui::button("Add an entry", {.small = true}))
+  if (entries.size() < kMaxEntries && any_offered(items) && engine::gui::button("Add an entry", content::small()))
     entries.push_back({*default_sale_item(items), 1, *default_currency(items), 1});
 }
 

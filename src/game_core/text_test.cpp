@@ -60,7 +60,7 @@ TEST(Text, LowerCasesFullyWithoutALocale) {
       {"\xCE\xA3", "\xCF\x83"},                                             // alone
       {"I", "i"},                                                          // no Turkish dotless rule
       {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                              // U+10400 Deseret
-      {"A\xFF\xC3B\xE2\x82", "a\xFF\xC3" "b\xE2\x82"},                      // invalid bytes kept
+      {"A\xFF\xC3" "B\xE2\x82", "a\xFF\xC3" "b\xE2\x82"},                      // invalid bytes kept
       {"\xC0\x81", "\xC0\x81"},                                             // overlong kept
   };
   for (const auto& c : cases) EXPECT_EQ(text::lower(c.in), c.out) << c.in;

@@ -259,6 +259,9 @@ TEST_F(Reconnect, ANewConnectionForgetsTheContentEditorsRequests) {
   EXPECT_FALSE(w.resource<editor_plugin::monster_editor::MonsterEditorWindow>().waiting);
   EXPECT_FALSE(w.resource<editor_plugin::shop_editor::ShopEditorWindow>().waiting);
   EXPECT_EQ(w.resource<ie::ContentReply>(), ie::ContentReply{});
+  auto fresh = server_->accept();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(next_msg(*fresh), (ClientMsg{ClientMsg::Hello{36}}));
 }
 
 }  // namespace

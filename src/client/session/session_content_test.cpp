@@ -42,7 +42,7 @@ TEST(SessionContent, RetireAndBringBackOfAMonster) {
   monsters.npcs[n] = {ui::testing::monster_named("Rat"), 7};
   e.open(monsters);
   ASSERT_TRUE(e.row("Rat", kMonsters));
-  ASSERT_TRUE(e.screen.click("Retire", kMonsters));
+  ASSERT_TRUE(e.press("Retire", kMonsters));
   e.screen.frame();
   EXPECT_EQ(payloads(e), with_id({0x30, 0x03, 0x01, 0x10}, n.bytes, {0x07, 0x01}));
 
@@ -53,7 +53,7 @@ TEST(SessionContent, RetireAndBringBackOfAMonster) {
   e.world().resource<me::MonsterEditorWindow>().form->base_revision = 7;
   e.world().resource<me::MonsterEditorWindow>().form->superseded.reset();
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Bring back", kMonsters));
+  ASSERT_TRUE(e.press("Bring back", kMonsters));
   e.screen.frame();
   EXPECT_EQ(payloads(e), with_id({0x30, 0x03, 0x01, 0x10}, n.bytes, {0x07, 0x00}));
 }
@@ -65,13 +65,13 @@ TEST(SessionContent, ANewShopWithoutEntries) {
   const auto p = numbered<game_core::ids::ItemId>(3);
   shops.items = {{"Pearl", p, false, true}};
   e.open(shops);
-  ASSERT_TRUE(e.screen.click("New shop", kShops));
+  ASSERT_TRUE(e.press("New shop", kShops));
   auto& form = *e.world().resource<se::ShopEditorWindow>().form;
   EXPECT_EQ(form.edited.pays_in, p);
   form.edited.name = "A";
   form.edited.buys_at = 0;
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Save", kShops));
+  ASSERT_TRUE(e.press("Save", kShops));
   e.screen.frame();
   EXPECT_EQ(payloads(e), with_id({0x30, 0x02, 0x00, 0x00, 0x01, 0x41, 0x00, 0x10}, p.bytes, {0x00, 0x00}));
 }

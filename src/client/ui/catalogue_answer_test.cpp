@@ -38,9 +38,9 @@ ie::ContentReply::Saved saved(std::uint8_t n, std::uint32_t revision, ContentKin
 TEST(CatalogueAnswers, SavingANewRecordGivesItTheAnswersIdAndRevision) {
   Editors e;
   e.open(two_items());
-  ASSERT_TRUE(e.screen.click("New item ▾", kItems));
-  ASSERT_TRUE(e.screen.click("Key", kItems));
-  ASSERT_TRUE(e.screen.click("Save", kItems));
+  ASSERT_TRUE(e.press("New item ▾", kItems));
+  ASSERT_TRUE(e.press("Key", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
   EXPECT_TRUE(e.items().waiting);
   EXPECT_FALSE(e.items().status);
   const auto sent = e.edits();
@@ -69,7 +69,7 @@ TEST(CatalogueAnswers, ARefusalShowsInRedAndKeepsTheEdits) {
   ASSERT_TRUE(e.row("Bow", kItems));
   e.items().form->edited.price = 7;
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Save", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
   e.refuse("The record changed meanwhile.");
   const Shown* status = e.shown().find(Shown::Kind::Text, "The record changed meanwhile.", kItems);
   ASSERT_TRUE(status);
@@ -107,7 +107,7 @@ TEST(CatalogueAnswers, FollowingTheCatalogue) {
   e.screen.frame();
   EXPECT_EQ(e.items().form->edited.name, "Longbow");
   EXPECT_EQ(e.items().form->base_revision, 5u);
-  ASSERT_TRUE(e.screen.click("Save", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
   const auto sent = e.edits();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].get_if<ContentEdit::Item>()->base_revision, 5u);
@@ -124,7 +124,7 @@ TEST(CatalogueAnswers, AnAnswerAfterAnotherRecordWasOpenedOnlySetsTheStatus) {
   ASSERT_TRUE(e.row("Bow", kItems));
   e.items().form->edited.price = 2;
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Save", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
   ASSERT_TRUE(e.row("Axe", kItems));
   e.answer(saved(2, 5));
   EXPECT_EQ(e.items().form->id, numbered<ItemId>(1));
@@ -132,11 +132,11 @@ TEST(CatalogueAnswers, AnAnswerAfterAnotherRecordWasOpenedOnlySetsTheStatus) {
   EXPECT_TRUE(e.shown().has_text("Saved.", kItems));
 
   // the same for a new record replaced by another new record
-  ASSERT_TRUE(e.screen.click("New item ▾", kItems));
-  ASSERT_TRUE(e.screen.click("Key", kItems));
-  ASSERT_TRUE(e.screen.click("Save", kItems));
-  ASSERT_TRUE(e.screen.click("New item ▾", kItems));
-  ASSERT_TRUE(e.screen.click("Currency", kItems));
+  ASSERT_TRUE(e.press("New item ▾", kItems));
+  ASSERT_TRUE(e.press("Key", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
+  ASSERT_TRUE(e.press("New item ▾", kItems));
+  ASSERT_TRUE(e.press("Currency", kItems));
   e.answer(saved(8, 1));
   EXPECT_FALSE(e.items().form->id) << "the second new record is not the one saved";
 }
@@ -153,29 +153,47 @@ TEST(CatalogueAnswers, OneRequestAtATimeAcrossTheThreeEditors) {
   shops.items = {{"Gold", numbered<ItemId>(1), false, true}};
   shops.shops[numbered<game_core::ids::ShopId>(1)] = {shop_named("Smith"), 1};
   e.open(shops);
+  // the windows overlap: the one to click is the only one open, the others still draw nothing
+  // but take answers and count as waiting
+  auto only = [&](const char* window) {
+    e.items().open = window == std::string(kItems);
+    e.monsters().open = window == std::string(kMonsters);
+    e.shops().open = window == std::string(kShops);
+    e.screen.frame();
+  };
+  only(kMonsters);
   ASSERT_TRUE(e.row("Rat", kMonsters));
+  only(kShops);
   ASSERT_TRUE(e.row("Smith", kShops));
-  ASSERT_TRUE(e.screen.click("New item ▾", kItems));
-  ASSERT_TRUE(e.screen.click("Key", kItems));
+  only(kItems);
+  ASSERT_TRUE(e.press("New item ▾", kItems));
+  ASSERT_TRUE(e.press("Key", kItems));
 
-  ASSERT_TRUE(e.screen.click("Save", kItems));
-  ASSERT_TRUE(e.screen.click("Save", kItems)) << "the button is still drawn";
+  ASSERT_TRUE(e.press("Save", kItems));
+  ASSERT_TRUE(e.press("Save", kItems)) << "the button is still drawn";
   EXPECT_EQ(e.edits().size(), 1u) << "a second click sends no second new record";
   EXPECT_FALSE(e.button("Save", kItems)->enabled);
-  EXPECT_FALSE(e.button("Retire", kMonsters)->enabled);
-  EXPECT_FALSE(e.button("Retire", kShops)->enabled);
+  e.items().open = e.monsters().open = e.shops().open = true;
   e.monsters().form->edited.level = 4;
   e.screen.frame();
+  EXPECT_FALSE(e.button("Retire", kShops)->enabled);
   EXPECT_FALSE(e.button("Save", kMonsters)->enabled) << "changed, but the item editor waits";
   EXPECT_TRUE(e.button("Revert", kMonsters)->enabled) << "fields and Revert stay usable";
   EXPECT_TRUE(e.button("New monster", kMonsters)->enabled);
+  e.monsters().form->edited.level = 1;
+  e.screen.frame();
+  EXPECT_FALSE(e.button("Retire", kMonsters)->enabled);
 
   e.answer(saved(9, 1));
-  EXPECT_TRUE(e.button("Save", kMonsters)->enabled);
+  EXPECT_TRUE(e.button("Retire", kMonsters)->enabled);
   EXPECT_TRUE(e.button("Retire", kShops)->enabled);
 
   // removing the waiting window's catalogue ends its waiting
-  ASSERT_TRUE(e.screen.click("Save", kMonsters));
+  e.monsters().form->edited.level = 4;
+  only(kMonsters);
+  ASSERT_TRUE(e.press("Save", kMonsters));
+  e.items().open = e.monsters().open = e.shops().open = true;
+  e.screen.frame();
   EXPECT_TRUE(e.monsters().waiting);
   EXPECT_FALSE(e.button("Retire", kShops)->enabled);
   e.world().remove_resource<me::MonsterCatalogue>();
@@ -190,7 +208,7 @@ TEST(CatalogueAnswers, TextTypedWhileWaitingStaysUnsavedAndNoReloadToTheSupersed
   ASSERT_TRUE(e.row("Bow", kItems));
   e.items().form->edited.price = 10;
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Save", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
   e.items().form->edited.price = 11;  // typed while waiting
   e.answer(saved(2, 5));
   auto& form = *e.items().form;
@@ -216,7 +234,7 @@ TEST(CatalogueAnswers, RetireAndBringBackTakeTheNewFlag) {
   Editors e;
   e.open(two_items());
   ASSERT_TRUE(e.row("Axe", kItems));
-  ASSERT_TRUE(e.screen.click("Retire", kItems));
+  ASSERT_TRUE(e.press("Retire", kItems));
   const auto sent = e.edits();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(*sent[0].get_if<ContentEdit::Retire>(),
@@ -225,7 +243,7 @@ TEST(CatalogueAnswers, RetireAndBringBackTakeTheNewFlag) {
   EXPECT_TRUE(e.items().form->stored.retired);
   EXPECT_TRUE(e.items().form->edited.retired);
   EXPECT_TRUE(e.shown().has_text("Retired: not sold or dropped.", kItems));
-  ASSERT_TRUE(e.screen.click("Bring back", kItems));
+  ASSERT_TRUE(e.press("Bring back", kItems));
   EXPECT_FALSE(e.edits().at(0).get_if<ContentEdit::Retire>()->retired);
 }
 
@@ -235,7 +253,7 @@ TEST(CatalogueAnswers, AnOversizedRecordIsNotSent) {
   ASSERT_TRUE(e.row("Axe", kItems));
   e.items().form->edited.description = std::string(300000, 'x');
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Save", kItems));
+  ASSERT_TRUE(e.press("Save", kItems));
   EXPECT_TRUE(e.edits().empty());
   EXPECT_FALSE(e.items().waiting);
   ASSERT_TRUE(e.items().status);

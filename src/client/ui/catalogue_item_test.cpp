@@ -64,10 +64,10 @@ TEST(ItemEditor, TheNewItemMenuOffersSpellScrollsOnlyWithSpells) {
     c.may_edit = true;
     if (spells) c.spells = kSpells;
     e.open(c);
-    ASSERT_TRUE(e.screen.click("New item ▾", kItems));
+    ASSERT_TRUE(e.press("New item ▾", kItems));
     EXPECT_EQ(menu(e).size(), spells ? 10u : 9u);
     if (!spells) continue;
-    ASSERT_TRUE(e.screen.click("Spell scroll", kItems));
+    ASSERT_TRUE(e.press("Spell scroll", kItems));
     EXPECT_EQ(e.items().form->edited.name, "New spell scroll");
     EXPECT_TRUE(e.shown().has_text("Spell scroll · new, not saved yet", kItems));
     EXPECT_TRUE(menu(e).empty()) << "the menu closed";
@@ -187,8 +187,9 @@ TEST(ItemEditor, EffectRows) {
     if (b->text == "Remove") removes.push_back(b);
   ASSERT_EQ(removes.size(), 3u);
   e.screen.click(removes[1]->centre());
+  e.screen.frame();
   EXPECT_THAT(effects(), ElementsAre(Effect(Effect::Heals{Vital::HP, 1}), Effect(Effect::Heals{Vital::MP, 3})));
-  ASSERT_TRUE(e.screen.click("Add an effect", kItems));
+  ASSERT_TRUE(e.press("Add an effect", kItems));
   EXPECT_EQ(effects().back(), Effect(Effect::Heals{Vital::HP, 10}));
 }
 

@@ -58,6 +58,7 @@ TEST(CatalogueList, FilterRetiredAndByteOrder) {
     EXPECT_THAT(e.rows(kItems), ElementsAreArray(c.rows)) << c.filter << " " << c.show_retired;
   }
   e.items().filter = "axe";
+  e.items().show_retired = false;
   e.screen.frame();
   std::vector<std::string> tips;
   for (const Shown* s : e.shown().all(Shown::Kind::Entry, kItems)) tips.push_back(s->tip);
@@ -132,8 +133,8 @@ TEST(CatalogueForm, ButtonsAndHeaderByState) {
     e.items().show_retired = true;
     e.screen.frame();
     if (c.state == "new") {
-      ASSERT_TRUE(e.screen.click("New item ▾", kItems));
-      ASSERT_TRUE(e.screen.click("Weapon", kItems));
+      ASSERT_TRUE(e.press("New item ▾", kItems));
+      ASSERT_TRUE(e.press("Weapon", kItems));
     } else {
       ASSERT_TRUE(e.row(c.state == "stored retired" ? "Old axe (retired)" : "Battleaxe", kItems));
     }
@@ -142,7 +143,7 @@ TEST(CatalogueForm, ButtonsAndHeaderByState) {
       e.screen.frame();
     }
     if (c.state == "waiting") {
-      ASSERT_TRUE(e.screen.click("Save", kItems));
+      ASSERT_TRUE(e.press("Save", kItems));
       EXPECT_TRUE(e.items().waiting);
     }
     e.screen.frame();
@@ -179,7 +180,7 @@ TEST(CatalogueForm, RetiredLineFollowsStoredAndRevertClearsStatusInTheItemEditor
   e.items().status = {false, "busy"};
   e.screen.frame();
   EXPECT_EQ(e.shown().find(Shown::Kind::Text, "busy", kItems)->colour, IM_COL32(235, 90, 80, 255));
-  ASSERT_TRUE(e.screen.click("Revert", kItems));
+  ASSERT_TRUE(e.press("Revert", kItems));
   EXPECT_FALSE(e.items().status);
 
   me::MonsterCatalogue monsters;
@@ -191,7 +192,7 @@ TEST(CatalogueForm, RetiredLineFollowsStoredAndRevertClearsStatusInTheItemEditor
   e.monsters().form->edited.level = 9;
   e.monsters().status = {false, "busy"};
   e.screen.frame();
-  ASSERT_TRUE(e.screen.click("Revert", kMonsters));
+  ASSERT_TRUE(e.press("Revert", kMonsters));
   EXPECT_TRUE(e.monsters().status) << "the monster editor keeps its status on Revert";
   EXPECT_EQ(e.monsters().form->edited.level, 1);
 }

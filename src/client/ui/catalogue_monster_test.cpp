@@ -34,8 +34,10 @@ Editors& open_monster(Editors& e, me::MonsterCatalogue c) {
 
 TEST(MonsterEditor, NewMonster) {
   Editors e;
-  e.open(me::MonsterCatalogue{.may_edit = true});
-  ASSERT_TRUE(e.screen.click("New monster", kMonsters));
+  me::MonsterCatalogue empty;
+  empty.may_edit = true;
+  e.open(empty);
+  ASSERT_TRUE(e.press("New monster", kMonsters));
   Npc expected;
   expected.name = "New monster";
   expected.level = 1;
@@ -111,7 +113,7 @@ TEST(MonsterEditor, RowsByBehaviourKeepHiddenValues) {
   EXPECT_FALSE(e.shown().has_text("Keeps shop", kMonsters));
   EXPECT_EQ(e.monsters().form->edited.keeps_shop, numbered<game_core::ids::ShopId>(2)) << "the hidden value stays";
   EXPECT_TRUE(e.monsters().form->changed());
-  ASSERT_TRUE(e.screen.click("Save", kMonsters));
+  ASSERT_TRUE(e.press("Save", kMonsters));
   const auto sent = e.edits();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].get_if<ContentEdit::Npc>()->npc.keeps_shop, numbered<game_core::ids::ShopId>(2));
@@ -141,7 +143,8 @@ TEST(MonsterEditor, SaysNotes) {
     std::string note;
     ImU32 colour;
   };
-  const ImU32 weak = IM_COL32(128, 128, 128, 255);
+  Editors theme;
+  const ImU32 weak = theme.world().resource<engine::gui::GuiContexts>().look()->weak_text;
   const Case cases[] = {
       {Behaviour::FightsBack, 100, "Shown in a bubble when it turns on a player.", weak},
       {Behaviour::FightsBack, 101, "An NPC's line holds at most 100 characters; this one has 101.",
@@ -176,7 +179,7 @@ TEST(MonsterEditor, Drops) {
   }
   Editors e;
   open_monster(e, with(monster_named("Rat"), {{old, "Old bone", true}, {bone, "Bone", false}}));
-  ASSERT_TRUE(e.screen.click("Add a drop", kMonsters));
+  ASSERT_TRUE(e.press("Add a drop", kMonsters));
   ASSERT_EQ(e.monsters().form->edited.drops.size(), 1u);
   EXPECT_EQ(e.monsters().form->edited.drops[0], (game_core::npc::Drop{bone, 1, 10}));
   ASSERT_TRUE(e.set_number("count", "0", kMonsters));

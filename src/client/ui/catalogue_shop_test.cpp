@@ -47,10 +47,10 @@ TEST(ShopEditor, DefaultsByCatalogue) {
     ASSERT_TRUE(e.row("Smith", kShops));
     ASSERT_EQ(e.button("Add an entry", kShops) != nullptr, c.currency.has_value()) << c.what;
     if (!c.currency) continue;
-    ASSERT_TRUE(e.screen.click("Add an entry", kShops));
+    ASSERT_TRUE(e.press("Add an entry", kShops));
     EXPECT_THAT(e.shops().form->edited.entries,
                 ElementsAre(ShopEntry{*id(c.sale), 1, *id(c.currency), 1})) << c.what;
-    ASSERT_TRUE(e.screen.click("New shop", kShops));
+    ASSERT_TRUE(e.press("New shop", kShops));
     const auto& shop = e.shops().form->edited;
     EXPECT_EQ(shop, (game_core::shop::Shop{"New shop", 50, *id(c.currency), {}, false})) << c.what;
   }
@@ -82,11 +82,11 @@ TEST(ShopEditor, EntriesUpToThirtyMovesAndRemoval) {
   EXPECT_FALSE(e.button("Save", kShops)->enabled);
 
   // the first "Down" swaps entries 0 and 1: unsaved, Save enabled
-  ASSERT_TRUE(e.screen.click("Down", kShops));
+  ASSERT_TRUE(e.press("Down", kShops));
   EXPECT_EQ(e.shops().form->edited.entries[0].count, 2u);
   EXPECT_EQ(e.shops().form->edited.entries[1].count, 1u);
   EXPECT_TRUE(e.button("Save", kShops)->enabled);
-  ASSERT_TRUE(e.screen.click("Remove", kShops));
+  ASSERT_TRUE(e.press("Remove", kShops));
   EXPECT_EQ(e.shops().form->edited.entries.size(), 29u);
   EXPECT_EQ(e.shops().form->edited.entries[0].count, 1u);
   EXPECT_TRUE(e.shown().has_text("For sale (29 of at most 30)", kShops));

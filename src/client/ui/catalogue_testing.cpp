@@ -32,10 +32,21 @@ game_core::shop::Shop shop_named(std::string name, bool retired) {
   return shop;
 }
 
-Editors::Editors() : Editors(Options{.role = protocol::Role::Admin}) {}
+// Headless, the windows are large enough that every row is on screen and can be clicked (they
+// overlap: the window opened last is on top); in a real window they keep their default places
+// and sizes.
+Editors::Editors() : Editors(Options{.role = protocol::Role::Admin, .height = 1400}) {}
 
-Editors::Editors(Options options) : screen(options) {
+Editors::Editors(Options options) : screen(options), roomy_(!options.window) {
   screen.harness.editor().open = true;
+  screen.frame();
+}
+
+void Editors::make_room(std::string_view window) {
+  if (!roomy_ || !world().resource<engine::gui::GuiContexts>().primary()) return;
+  const std::string name = "###" + std::string(window);
+  ImGui::SetWindowPos(name.c_str(), {0, 0});
+  ImGui::SetWindowSize(name.c_str(), {1100, 1350});
   screen.frame();
 }
 
@@ -48,16 +59,19 @@ void Editors::open(ie::ItemCatalogue catalogue) {
   world().insert_resource(std::move(catalogue));
   items().open = true;
   screen.frame();
+  make_room(kItems);
 }
 void Editors::open(me::MonsterCatalogue catalogue) {
   world().insert_resource(std::move(catalogue));
   monsters().open = true;
   screen.frame();
+  make_room(kMonsters);
 }
 void Editors::open(se::ShopCatalogue catalogue) {
   world().insert_resource(std::move(catalogue));
   shops().open = true;
   screen.frame();
+  make_room(kShops);
 }
 
 void Editors::answer(ie::ContentReply::Saved saved) {
@@ -101,10 +115,17 @@ std::vector<std::string> Editors::rows(std::string_view window) {
   return out;
 }
 
+bool Editors::press(std::string_view label, std::string_view window) {
+  if (!screen.click(label, window)) return false;
+  screen.frame();
+  return true;
+}
+
 bool Editors::row(std::string_view text, std::string_view window) {
   const Shown* s = shown().find(Shown::Kind::Entry, text, window);
   if (!s) return false;
   screen.click(s->centre());
+  screen.frame();
   return true;
 }
 
@@ -112,6 +133,7 @@ bool Editors::tick(std::string_view name, std::string_view window, std::size_t n
   const Shown* s = check(name, window, nth);
   if (!s) return false;
   screen.click(ImVec2{s->min.x + 8, s->centre().y});
+  screen.frame();
   return true;
 }
 
@@ -123,6 +145,7 @@ bool Editors::choose(std::string_view name, std::string_view entry, std::string_
   const Shown* e = shown().find(Shown::Kind::Entry, entry, window);
   if (!e) return false;
   screen.click(e->centre());
+  screen.frame();
   return true;
 }
 
@@ -135,6 +158,7 @@ bool Editors::set_number(std::string_view name, std::string_view value, std::str
   screen.release(engine::Key::LeftCtrl);
   screen.type(value);
   screen.tap(engine::Key::Enter);
+  screen.frame();
   return true;
 }
 

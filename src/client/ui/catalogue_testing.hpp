@@ -57,6 +57,10 @@ class Editors {
   void answer(editor_plugin::item_editor::ContentReply::Saved saved);
   void refuse(std::string reason);
 
+  // Each of these clicks, then gives one more frame, so that the click's effects are drawn and
+  // its messages sent.
+  // Clicks the button with this label.
+  [[nodiscard]] bool press(std::string_view label, std::string_view window);
   // Clicks the list row showing `text`.
   bool row(std::string_view text, std::string_view window);
   // Clicks the `nth` check box or button recorded under `name` (a check box's id).
@@ -76,6 +80,12 @@ class Editors {
 
   // The content edits sent since the last call.
   std::vector<game_core::content_edit::ContentEdit> edits();
+
+ private:
+  // Headless, a window is made large enough that every row is on screen and can be clicked
+  // (the one opened last is on top); in a real window it keeps its default place and size.
+  void make_room(std::string_view window);
+  bool roomy_ = true;
 };
 
 }  // namespace client::ui::testing
