@@ -1,6 +1,8 @@
 // The editor's costs on the largest map, 255 × 255 tiles (three layers of 65025 tiles): a fill
 // of a whole layer, showing the map, an Undo with 2000 pending edits, a phase flip of 10,000
 // second frames and one frame's tile-map extraction. The baseline is a copy of the map record.
+// And one frame of the open item editor over 10,000 items, which lower-cases, filters and sorts
+// the whole catalogue each frame.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,9 @@
 #include "engine/app.hpp"
 #include "engine/scene.hpp"
 #include "engine/tilemap.hpp"
+#include "editor_plugin/item_editor.hpp"
+#include "engine/gui.hpp"
+#include "engine/window_plugin.hpp"
 
 namespace {
 
@@ -130,5 +135,33 @@ void BM_ExtractTilemaps(benchmark::State& state) {
   state.counters["quads"] = double(quads.size());
 }
 BENCHMARK(BM_ExtractTilemaps)->Unit(benchmark::kMillisecond);
+
+// Names with capitals and accents, in no order; every fifth retired.
+void BM_ItemEditorFrame10000Items(benchmark::State& state) {
+  engine::App app;
+  engine::DefaultPlugins defaults;
+  defaults.headless = true;
+  app.add_plugins(std::move(defaults));
+  app.add_plugins(engine::gui::GuiPlugin{});
+  app.add_plugins(tools::EditorPlugin{true});
+  item_editor::ItemCatalogue catalogue;
+  catalogue.may_edit = true;
+  for (std::uint32_t i = 0; i < 10000; ++i) {
+    game_core::ids::ItemId id;
+    for (int b = 0; b < 4; ++b) id.bytes[b] = std::uint8_t(i >> (8 * b));
+    game_core::item::Item item;
+    item.name = (i % 3 ? "\xC3\x89p\xC3\xA9" "e " : "Axe ") + std::to_string((i * 7919) % 10000);
+    item.retired = i % 5 == 0;
+    catalogue.items[id] = {item, 1};
+  }
+  app.insert_resource(std::move(catalogue));
+  app.world().resource<tools::Editor>().open = true;
+  auto& window = app.world().resource<item_editor::ItemEditorWindow>();
+  window.open = true;
+  window.filter = "e";
+  app.update();
+  for (auto _ : state) app.update();
+}
+BENCHMARK(BM_ItemEditorFrame10000Items)->Unit(benchmark::kMillisecond);
 
 }  // namespace

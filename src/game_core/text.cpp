@@ -1,11 +1,18 @@
 #include "game_core/text.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace game_core::text {
 
 namespace {
+
+#include "lower_table.inc"
 
 // The code points with the Unicode White_Space property, as inclusive ranges.
 constexpr std::array<std::pair<char32_t, char32_t>, 10> kWhiteSpace = {{
@@ -59,7 +66,130 @@ std::size_t sequence_length(std::string_view s, std::size_t begin) {
   return end - begin;
 }
 
+bool in_ranges(std::span<const std::pair<char32_t, char32_t>> ranges, char32_t c) {
+  auto it = std::upper_bound(ranges.begin(), ranges.end(), c,
+                             [](char32_t v, const std::pair<char32_t, char32_t>& r) { return v < r.first; });
+  return it != ranges.begin() && c <= std::prev(it)->second;
+}
+
+// One piece of the text: a code point, or a byte that is not part of valid UTF-8.
+struct Piece {
+  char32_t code = 0;
+  bool valid = true;
+  unsigned char byte = 0;
+};
+
+// A valid sequence at `at`: its code point and length (no overlong forms, no surrogates).
+std::optional<std::pair<char32_t, std::size_t>> decode_valid(std::string_view s, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  if (lead < 0x80) return std::pair<char32_t, std::size_t>{lead, 1};
+  std::size_t need;
+  char32_t c;
+  char32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2, c = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    need = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4, c = lead & 0x07, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (at + need > s.size()) return std::nullopt;
+  for (std::size_t i = 1; i < need; ++i) {
+    const auto b = static_cast<unsigned char>(s[at + i]);
+    if (!is_continuation(b)) return std::nullopt;
+    c = (c << 6) | (b & 0x3F);
+  }
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return std::pair<char32_t, std::size_t>{c, need};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool cased(const Piece& p) { return p.valid && in_ranges(kCased, p.code); }
+bool case_ignorable(const Piece& p) { return p.valid && in_ranges(kCaseIgnorable, p.code); }
+
+// Final_Sigma: a cased letter before (past case-ignorables), none after.
+bool final_sigma(const std::vector<Piece>& pieces, std::size_t at) {
+  std::size_t i = at;
+  bool before = false;
+  while (i > 0) {
+    --i;
+    if (case_ignorable(pieces[i])) continue;
+    before = cased(pieces[i]);
+    break;
+  }
+  if (!before) return false;
+  for (std::size_t j = at + 1; j < pieces.size(); ++j) {
+    if (case_ignorable(pieces[j])) continue;
+    return !cased(pieces[j]);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string lower(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    for (char c : utf8) out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    return out;
+  }
+  std::vector<Piece> pieces;
+  pieces.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    if (auto d = decode_valid(utf8, at)) {
+      pieces.push_back({d->first, true, 0});
+      at += d->second;
+    } else {
+      pieces.push_back({0, false, static_cast<unsigned char>(utf8[at])});
+      ++at;
+    }
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    if (!p.valid) {
+      out += static_cast<char>(p.byte);
+      continue;
+    }
+    if (p.code == 0x03A3) {
+      append_utf8(out, final_sigma(pieces, i) ? 0x03C2 : 0x03C3);
+      continue;
+    }
+    auto multi = std::lower_bound(std::begin(kLowerMulti), std::end(kLowerMulti), p.code,
+                                  [](const LowerMulti& m, char32_t c) { return m.code < c; });
+    if (multi != std::end(kLowerMulti) && multi->code == p.code) {
+      for (char32_t c : multi->to)
+        if (c) append_utf8(out, c);
+      continue;
+    }
+    auto single = std::lower_bound(std::begin(kLowerSingle), std::end(kLowerSingle), p.code,
+                                   [](const std::pair<char32_t, char32_t>& m, char32_t c) { return m.first < c; });
+    append_utf8(out, single != std::end(kLowerSingle) && single->first == p.code ? single->second : p.code);
+  }
+  return out;
+}
+
+std::string_view unicode_version() { return kUnicodeVersion; }
 
 std::size_t count_chars(std::string_view utf8) {
   std::size_t n = 0;

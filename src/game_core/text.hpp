@@ -3,6 +3,7 @@
 // Unicode White_Space.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace game_core::text {
@@ -15,5 +16,12 @@ bool is_white_space(char32_t c);
 
 // The text without Unicode white space at either end.
 std::string_view trim(std::string_view utf8);
+
+// Full Unicode lower-casing without a locale: the default mappings with the unconditional
+// special ones ("İ" gives "i" and U+0307) and the Final_Sigma rule ("Σ" ending a word gives
+// "ς"). Bytes that are not valid UTF-8 are kept as they are.
+std::string lower(std::string_view utf8);
+// The version of the Unicode data the lower-casing was made from.
+std::string_view unicode_version();
 
 }  // namespace game_core::text

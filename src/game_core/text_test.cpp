@@ -44,6 +44,29 @@ TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
   for (const auto& c : cases) EXPECT_EQ(text::trim(c.in), c.out) << c.in;
 }
 
+TEST(Text, LowerCasesFullyWithoutALocale) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Axe of DAWN", "axe of dawn"},
+      {"\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},                          // ÉTÉ
+      {"\xC4\xB0", "i\xCC\x87"},                                            // İ: i and U+0307
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82"},  // ΟΔΟΣ: final ς
+      {"\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1"},                           // ΣΑ: σ, no letter before
+      {"\xCE\x9F\xCE\xA3 X", "\xCE\xBF\xCF\x82 x"},                       // ends a word
+      {"\xCE\x9F\xCE\xA3'\xCE\x91", "\xCE\xBF\xCF\x83'\xCE\xB1"},       // apostrophe is case-ignorable
+      {"\xCE\xA3", "\xCF\x83"},                                             // alone
+      {"I", "i"},                                                          // no Turkish dotless rule
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                              // U+10400 Deseret
+      {"A\xFF\xC3" "B\xE2\x82", "a\xFF\xC3" "b\xE2\x82"},                      // invalid bytes kept
+      {"\xC0\x81", "\xC0\x81"},                                             // overlong kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::lower(c.in), c.out) << c.in;
+  EXPECT_EQ(text::unicode_version(), "15.0.0");
+}
+
 TEST(SignText, Problems) {
   struct Case {
     std::string text;

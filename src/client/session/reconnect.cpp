@@ -7,7 +7,11 @@
 namespace client::session {
 
 void reconnect(engine::Commands& commands, engine::Res<network::ServerAddress> address,
-               engine::ResMut<Session> session, engine::ResMut<editor_plugin::view::ShownMap> shown) {
+               engine::ResMut<Session> session, engine::ResMut<editor_plugin::view::ShownMap> shown,
+               engine::OptResMut<editor_plugin::item_editor::ItemEditorWindow> items,
+               engine::OptResMut<editor_plugin::monster_editor::MonsterEditorWindow> monsters,
+               engine::OptResMut<editor_plugin::shop_editor::ShopEditorWindow> shops,
+               engine::OptResMut<editor_plugin::item_editor::ContentReply> reply) {
   Session& old = *session;
   if (old.account.back_to_characters) {
     old.account.back_to_characters = false;
@@ -24,6 +28,10 @@ void reconnect(engine::Commands& commands, engine::Res<network::ServerAddress> a
   shown->clear(commands);
   auto [account, saved_login] = account::Account::start(address->login_file);
   if (account.name.empty()) account.name = std::move(old.account.name);
+  if (items) items->forget_request();
+  if (monsters) monsters->forget_request();
+  if (shops) shops->forget_request();
+  if (reply) reply->value = editor_plugin::item_editor::ContentReply::Nothing{};
   network::Net net = network::Net::start(address->addr, address->cert);
   if (saved_login) net.send(std::move(*saved_login));
   const auto offset = old.utc_offset;

@@ -227,3 +227,41 @@ TEST(ExitDuringGrace, NeverCrashes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Reconnect, ANewConnectionForgetsTheContentEditorsRequests) {
+  namespace ie = editor_plugin::item_editor;
+  using game_core::content_edit::ContentKind;
+  auto& w = app_.world();
+  ie::ItemEditorWindow items;
+  items.open_form(game_core::item::Item{}, std::nullopt, 0);
+  items.waiting = true;
+  items.pending = editor_plugin::content::Pending<game_core::item::Item>{ContentKind::Item, items.form->serial, {}, 0};
+  editor_plugin::monster_editor::MonsterEditorWindow monsters;
+  monsters.waiting = true;
+  editor_plugin::shop_editor::ShopEditorWindow shops;
+  shops.waiting = true;
+  w.insert_resource(std::move(items));
+  w.insert_resource(std::move(monsters));
+  w.insert_resource(std::move(shops));
+  w.insert_resource(ie::ContentReply{ie::ContentReply::Refused{"old"}});
+
+  session().account.back_to_characters = true;
+  app_.update();
+  EXPECT_TRUE(w.resource<ie::ItemEditorWindow>().waiting) << "the same connection may still answer";
+
+  session().account.reconnect_requested = true;
+  app_.update();
+  EXPECT_FALSE(w.resource<ie::ItemEditorWindow>().waiting);
+  EXPECT_FALSE(w.resource<ie::ItemEditorWindow>().pending);
+  EXPECT_TRUE(w.resource<ie::ItemEditorWindow>().form) << "the form stays";
+  EXPECT_FALSE(w.resource<editor_plugin::monster_editor::MonsterEditorWindow>().waiting);
+  EXPECT_FALSE(w.resource<editor_plugin::shop_editor::ShopEditorWindow>().waiting);
+  EXPECT_EQ(w.resource<ie::ContentReply>(), ie::ContentReply{});
+  auto fresh = server_->accept();
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(next_msg(*fresh), (ClientMsg{ClientMsg::Hello{36}}));
+}
+
+}  // namespace
