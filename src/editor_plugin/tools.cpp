@@ -209,12 +209,6 @@ void draft_actions(engine::Commands& commands, engine::ResMut<engine::Assets> as
   }
 }
 
-void undo_key() {}
-void layer_keys() {}
-void edit_with_mouse() {}
-void draw_markers() {}
-void panel() {}
-
 // --- the plugin
 
 void EditorPlugin::build(engine::App& app) {
