@@ -97,7 +97,7 @@ void draw_markers(engine::Res<Editor> editor, engine::Res<view::ShownMap> shown,
 
 void marker_key() {
   namespace gui = engine::gui;
-  gui::text("Special tiles", {.font = gui::fonts().bold});
+  gui::text("Special tiles", {.colour = std::nullopt, .font = gui::fonts().bold});
   if (!ImGui::BeginTable("marker-key", 3, ImGuiTableFlags_SizingFixedFit)) return;
   const ImU32 weak = gui::look().weak_text;
   for (const LegendRow& row : legend_rows()) {

@@ -27,7 +27,7 @@ using gui_rows::weak;
 
 namespace {
 
-constexpr float kWidth = 320;
+constexpr float kWidth = 380;
 constexpr ImU32 kRefusal = IM_COL32(235, 90, 80, 255);
 
 std::string_view layer_name(Layer layer) {
@@ -50,7 +50,7 @@ std::string name_in(const List* list, const Id& id) {
 // The eye that hides and shows one layer.
 void eye(Editor& editor, std::size_t i) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  gui::SlotId slot(int(i));
+  gui::SlotId slot{int(i)};
   const bool clicked = ImGui::InvisibleButton("eye", {18, 14});
   const bool hidden = editor.hidden[i];
   const ImU32 c = hidden ? gui::look().weak_text : gui::look().strong_text;
@@ -113,7 +113,7 @@ void special_combo(Editor& editor, bool maps, bool items, bool shops) {
     if (!offered) continue;
     if (record) record->entries.emplace_back(k.label);
     if (!open) continue;
-    gui::SlotId slot(int(i));
+    gui::SlotId slot{int(i)};
     const ImVec2 p = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##entry", editor.brush == k.brush)) editor.brush = k.brush;
     ImGui::GetWindowDrawList()->AddText(bold ? bold : ImGui::GetFont(), ImGui::GetFontSize(), p,
@@ -131,7 +131,7 @@ void special_combo(Editor& editor, bool maps, bool items, bool shops) {
 void draft_buttons(const DraftView& draft, engine::MessageWriter<DraftAction>& actions) {
   const std::size_t n = draft.edits;
   const bool some = n > 0 && !draft.sending;
-  if (gui::button(fmt::format("Send {} change{}", n, n == 1 ? "" : "s"), {.enabled = some}))
+  if (gui::button(fmt::format("Send {} change{}", n, n == 1 ? "" : "s"), {.enabled = some, .tip = {}}))
     actions.write(DraftAction::Send);
   ImGui::SameLine();
   if (gui::button("Undo", {.enabled = some, .tip = "Ctrl+Z"})) actions.write(DraftAction::Undo);
@@ -139,7 +139,7 @@ void draft_buttons(const DraftView& draft, engine::MessageWriter<DraftAction>& a
   if (gui::button("Redo", {.enabled = draft.can_redo && !draft.sending, .tip = "Ctrl+Shift+Z or Ctrl+Y"}))
     actions.write(DraftAction::Redo);
   ImGui::SameLine();
-  if (gui::button("Discard all", {.enabled = some})) actions.write(DraftAction::Discard);
+  if (gui::button("Discard all", {.enabled = some, .tip = {}})) actions.write(DraftAction::Discard);
 
   if (draft.sending)
     weak("Sending…");
@@ -179,7 +179,7 @@ void clear_layer_button(Editor& editor, const game_core::map::Map& map, engine::
   auto list = game_core::map_edit::MapEdit::clear_layer(map, editor.layer, editor.second_frames);
   const std::string label = fmt::format("Clear {} {}", layer_name(editor.layer),
                                         editor.second_frames ? "second frames" : "tiles");
-  if (!gui::button(label, {.enabled = !list.empty()})) return;
+  if (!gui::button(label, {.enabled = !list.empty(), .tip = {}})) return;
   ++editor.stroke;  // the whole clear is one undo step
   for (auto& e : list) edits.write(EditorEdit{EditorEdit::Map{std::move(e)}});
 }
@@ -323,7 +323,7 @@ engine::Outcome panel(engine::OptRes<gui::GuiContexts> contexts, engine::OptResM
     layer_rows(editor);
     clear_layer_button(editor, map, edits);
     brush_rows(editor, bool(maps), bool(items), bool(shops), bool(npcs));
-    gui::text(brush_line(editor), {.font = gui::fonts().oblique, .wrap = true});
+    gui::text(brush_line(editor), {.colour = std::nullopt, .font = gui::fonts().oblique, .wrap = true});
 
     // The current brush's rows.
     switch (editor.brush) {
@@ -357,7 +357,7 @@ engine::Outcome panel(engine::OptRes<gui::GuiContexts> contexts, engine::OptResM
                                  ImGui::GetItemRectMin(), ImGui::GetItemRectMax()))
       s->selected = editor.show_special_tiles;
     ImGui::SameLine();
-    gui::button("?", {.small = true});
+    gui::button("?", {.small = true, .tip = {}});
     if (ImGui::IsItemHovered()) {
       ImGui::BeginTooltip();
       marker_key();

@@ -130,7 +130,7 @@ void monster_list(std::optional<game_core::ids::NpcId>& kind, std::uint32_t& str
   choose("monster-kind", kind, list, "(choose a kind)");
   if (kind) {
     ImGui::SameLine();
-    if (gui::button("Add one anywhere", {.enabled = map.monster_slots.size() < kMaxSlots})) {
+    if (gui::button("Add one anywhere", {.enabled = map.monster_slots.size() < kMaxSlots, .tip = {}})) {
       ++stroke;
       edits.write(EditorEdit{EditorEdit::Map{MapEdit::AddMonsterSlot{*kind, std::nullopt}}});
     }
@@ -149,7 +149,7 @@ void monster_list(std::optional<game_core::ids::NpcId>& kind, std::uint32_t& str
     const std::string where = slot.tile ? fmt::format("at ({}, {})", slot.tile->x, slot.tile->y) : "anywhere";
     gui::text(name + " " + where);
     ImGui::SameLine();
-    if (gui::button(int(i), "Remove", {.small = true})) {
+    if (gui::button(int(i), "Remove", {.small = true, .tip = {}})) {
       ++stroke;
       edits.write(EditorEdit{EditorEdit::Map{MapEdit::RemoveMonsterSlot{i}}});
     }
