@@ -247,6 +247,8 @@ struct DraftView {
 };
 void draft_buttons(const DraftView& draft, engine::MessageWriter<DraftAction>& actions);
 void layer_rows(Editor& editor);
+// Whether MapEdit::clear_layer would give any edit.
+bool anything_to_clear(const game_core::map::Map& map, Layer layer, bool second);
 void clear_layer_button(Editor& editor, const game_core::map::Map& map, engine::MessageWriter<EditorEdit>& edits);
 void brush_rows(Editor& editor, bool maps, bool items, bool shops, bool npcs);
 // "{left} · {right} · Alt-click picks up a tile · 1–3 choose the layer".

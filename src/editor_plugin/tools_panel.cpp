@@ -175,13 +175,25 @@ void layer_rows(Editor& editor) {
     editor.second_frames = true;
 }
 
+bool anything_to_clear(const game_core::map::Map& map, Layer layer, bool second) {
+  if (map.width == 0 || map.height == 0) return false;
+  if (second)
+    return std::any_of(map.second_frames.begin(), map.second_frames.end(),
+                       [&](const auto& f) { return f.layer == layer && map.contains(f.pos); });
+  const auto& cells = map.cells(layer);
+  const std::size_t n = std::min(cells.size(), map.cell_count());
+  return std::any_of(cells.begin(), cells.begin() + std::ptrdiff_t(n), [](const auto& c) { return c.has_value(); });
+}
+
 void clear_layer_button(Editor& editor, const game_core::map::Map& map, engine::MessageWriter<EditorEdit>& edits) {
-  auto list = game_core::map_edit::MapEdit::clear_layer(map, editor.layer, editor.second_frames);
   const std::string label = fmt::format("Clear {} {}", layer_name(editor.layer),
                                         editor.second_frames ? "second frames" : "tiles");
-  if (!gui::button(label, {.enabled = !list.empty(), .tip = {}})) return;
+  // Whether there is anything to clear is asked every frame; the list only on the click (a whole
+  // layer's list costs more than the rest of the panel).
+  if (!gui::button(label, {.enabled = anything_to_clear(map, editor.layer, editor.second_frames), .tip = {}})) return;
   ++editor.stroke;  // the whole clear is one undo step
-  for (auto& e : list) edits.write(EditorEdit{EditorEdit::Map{std::move(e)}});
+  for (auto& e : game_core::map_edit::MapEdit::clear_layer(map, editor.layer, editor.second_frames))
+    edits.write(EditorEdit{EditorEdit::Map{std::move(e)}});
 }
 
 void brush_rows(Editor& editor, bool maps, bool items, bool shops, bool npcs) {
