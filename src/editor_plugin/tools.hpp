@@ -14,13 +14,10 @@
 #include "editor_plugin/draft.hpp"
 #include "editor_plugin/view.hpp"
 #include "engine/assets.hpp"
-#include "engine/camera.hpp"
 #include "engine/commands.hpp"
-#include "engine/gizmos.hpp"
 #include "engine/input.hpp"
+#include "engine/math.hpp"
 #include "engine/query.hpp"
-#include "engine/transform.hpp"
-#include "engine/window_plugin.hpp"
 #include "engine/system.hpp"
 #include "game_core/effect.hpp"
 #include "game_core/ids.hpp"
@@ -29,6 +26,10 @@
 
 namespace engine {
 class App;
+class Gizmos;
+struct Camera2d;
+struct GlobalTransform;
+struct PrimaryWindow;
 namespace gui {
 class GuiContexts;
 class GuiImages;

@@ -1,5 +1,5 @@
 #pragma once
-// Small GUI pieces shared by the map editor panel's rows (panel, pickers, palette, legend).
+// Small GUI helpers shared by the map editor panel's rows (panel, pickers, palette, legend).
 
 #include <imgui.h>
 

@@ -7,6 +7,10 @@
 
 #include "editor_plugin/painting.hpp"
 #include "editor_plugin/tools.hpp"
+#include "engine/camera.hpp"
+#include "engine/gizmos.hpp"
+#include "engine/transform.hpp"
+#include "engine/window_plugin.hpp"
 #include "game_core/attribute.hpp"
 
 namespace editor_plugin::tools {

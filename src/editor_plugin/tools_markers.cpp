@@ -7,6 +7,10 @@
 #include <string>
 
 #include "editor_plugin/tools.hpp"
+#include "engine/camera.hpp"
+#include "engine/gizmos.hpp"
+#include "engine/transform.hpp"
+#include "engine/window_plugin.hpp"
 #include "editor_plugin/tools_gui.hpp"
 #include "engine/gui.hpp"
 #include "game_core/attribute.hpp"
