@@ -122,8 +122,24 @@ TEST_F(Panel, TogglesLayersFramesAndEyes) {
   EXPECT_TRUE(editor().hidden[2]);
   screen.frame();
   EXPECT_EQ(button("eye Fringe")->tip, "Show the Fringe layer");
+  ASSERT_TRUE(screen.click("eye Fringe", kWindow));
+  EXPECT_FALSE(editor().hidden[2]) << "a hidden layer's eye shows it again";
   ASSERT_TRUE(screen.click("Frame 2", kWindow));
   EXPECT_TRUE(editor().second_frames);
+}
+
+TEST(PanelLock, TheLockStandsInRedAboveControlsThatStillWork) {
+  // A mapper on a map in no group: the session locks the editor every frame.
+  Screen screen{Options{.role = protocol::Role::Mapper}};
+  screen.play();
+  screen.harness.editor().open = true;
+  screen.frame();
+  const auto texts = screen.shown().texts(kWindow);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "Only developers and admins may edit maps in no group.");
+  EXPECT_EQ(screen.shown().find(Shown::Kind::Text, texts[0], kWindow)->colour, kRefusal);
+  ASSERT_TRUE(screen.click("Fill", kWindow));
+  EXPECT_EQ(screen.harness.editor().brush, Brush::Fill);
 }
 
 TEST_F(Panel, TheClearButtonEmptiesTheLayerAsOneUndoStep) {
