@@ -84,11 +84,14 @@ inline view::Picture drawn_picture(const engine::World& world, const view::Shown
   return view::Picture{std::uint16_t(index->index)};
 }
 
-// A headless app with the editor plugin, an asset store, a keyboard, the GUI's wants and a set
-// clock; every SendEdits written is kept.
+// A headless app with the editor plugin, an asset store, the engine's input resources, the
+// GUI's wants, gizmos (cleared before each frame) and a set clock; every SendEdits and every
+// EditorEdit written is kept.
 struct EditorApp {
   struct Sent {
     std::vector<tools::SendEdits> all;
+    std::vector<game_core::map_edit::MapEdit> edits;
+    std::vector<tools::DraftAction> actions;
   };
   engine::App app;
   engine::Assets* assets = nullptr;
@@ -101,6 +104,19 @@ struct EditorApp {
   view::ShownMap& shown() { return world().resource<view::ShownMap>(); }
   draft::Draft& draft() { return world().resource<draft::Draft>(); }
   std::vector<tools::SendEdits>& sent() { return world().resource<Sent>().all; }
+  // The EditorEdit messages written since the last call.
+  std::vector<game_core::map_edit::MapEdit> written();
+
+  // The map camera as the world view places it: a 512 x 384 logical view at the window's top
+  // left (physical size by `scale`), centred on world (256, -192), so that the cursor at (x, y)
+  // lies over world (x, -y).
+  engine::Entity camera(float scale = 1);
+  // One frame with the cursor at `at` (absent: outside the window), these buttons going down
+  // and those going up.
+  void mouse(std::optional<engine::Vec2> at, std::initializer_list<engine::MouseButton> down = {},
+             std::initializer_list<engine::MouseButton> up = {});
+  // The centre of tile (x, y) in logical pixels under that camera.
+  static engine::Vec2 over(std::uint16_t x, std::uint16_t y) { return {32.0f * x + 16, 32.0f * y + 16}; }
 
   // Shows a map with 32-pixel tiles, as the session does.
   void show(game_core::map::Map m);

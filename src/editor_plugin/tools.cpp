@@ -12,7 +12,11 @@
 #include "editor_plugin/settings.hpp"
 #include "editor_plugin/shop_editor.hpp"
 #include "engine/app.hpp"
+#include "engine/camera.hpp"
+#include "engine/gizmos.hpp"
 #include "engine/gui.hpp"
+#include "engine/transform.hpp"
+#include "engine/window_plugin.hpp"
 #include "game_core/attribute.hpp"
 #include "protocol/client_msg.hpp"
 #include "protocol/frame.hpp"
@@ -208,12 +212,6 @@ void draft_actions(engine::Commands& commands, engine::ResMut<engine::Assets> as
     }
   }
 }
-
-void undo_key() {}
-void layer_keys() {}
-void edit_with_mouse() {}
-void draw_markers() {}
-void panel() {}
 
 // --- the plugin
 

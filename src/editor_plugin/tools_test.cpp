@@ -129,5 +129,32 @@ TEST(Brushes, EveryBrushOnTheFixtureMap) {
   EXPECT_EQ(int(Brush::Plate), 14);
 }
 
+// The clear row asks every frame whether there is anything to clear, and makes the list on
+// the click: both must agree.
+TEST(ClearRow, AnythingToClearAgreesWithTheList) {
+  using game_core::map::Layer;
+  struct Case {
+    const char* what;
+    std::function<void(game_core::map::Map&)> change;
+  } cases[] = {
+      {"an empty map", [](auto&) {}},
+      {"one Object picture", [](auto& m) { m.object[5] = 1; }},
+      {"a Ground second frame", [](auto& m) { m.set_second_frame(Layer::Ground, {1, 1}, 2); }},
+      {"a second frame outside the map", [](auto& m) { m.second_frames.push_back({Layer::Object, {9, 9}, 2}); }},
+      {"a width of 0", [](auto& m) {
+         m.object[0] = 1;
+         m.width = 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    auto map = testing::map_of(3, 3);
+    c.change(map);
+    for (Layer layer : game_core::map::kLayers)
+      for (bool second : {false, true})
+        EXPECT_EQ(anything_to_clear(map, layer, second), !MapEdit::clear_layer(map, layer, second).empty())
+            << c.what << ", layer " << int(layer) << (second ? ", second frames" : "");
+  }
+}
+
 }  // namespace
 }  // namespace editor_plugin::tools

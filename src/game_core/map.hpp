@@ -52,7 +52,7 @@ struct Map {
   std::string label;  // the builders' label; may be empty
   std::optional<ids::GroupId> group;
   std::string name;  // the name players see
-  std::string tile_sheet;  // kept for the server, never read
+  std::string tile_sheet;  // the name of the map's tile sheet; the editor's palette finds its groups by it
   std::uint16_t width = 0;
   std::uint16_t height = 0;
   Edges edges;

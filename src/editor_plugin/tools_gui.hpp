@@ -1,0 +1,50 @@
+#pragma once
+// Small GUI helpers shared by the map editor panel's rows (panel, pickers, palette, legend).
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+#include "engine/gui.hpp"
+
+namespace editor_plugin::tools::gui_rows {
+
+inline constexpr std::string_view kWindow = "map_editor";
+
+// Notes something drawn by hand in the recording (tests read it back).
+inline engine::gui::Shown* note(engine::gui::Shown::Kind kind, std::string_view text, ImU32 colour, ImVec2 min,
+                                ImVec2 max) {
+  auto& r = engine::gui::recording();
+  if (!r.on) return nullptr;
+  engine::gui::Shown s;
+  s.kind = kind;
+  s.window = std::string(kWindow);
+  s.text = std::string(text);
+  s.colour = colour;
+  s.min = min;
+  s.max = max;
+  r.items.push_back(std::move(s));
+  return &r.items.back();
+}
+
+inline void weak(std::string_view s) { engine::gui::text(s, {.colour = engine::gui::look().weak_text}); }
+
+// A selectable label: a button drawn selected while `selected`.
+inline bool choice(std::string_view label, bool selected, std::string_view tip = {}) {
+  return engine::gui::button(label, {.selected = selected, .tip = tip});
+}
+
+// A value drag of an unsigned field under a fixed id, clamped also when typed into.
+template <class T>
+bool drag(const char* id, T& value, T min, T max) {
+  constexpr ImGuiDataType type = sizeof(T) == 2 ? ImGuiDataType_U16 : ImGuiDataType_U32;
+  ImGui::SetNextItemWidth(80);
+  const bool changed = ImGui::DragScalar(id, type, &value, 1.0f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp);
+  if (auto* s = note(engine::gui::Shown::Kind::Field, std::to_string(value), ImGui::GetColorU32(ImGuiCol_Text),
+                     ImGui::GetItemRectMin(), ImGui::GetItemRectMax()))
+    s->name = id + 2;  // without the "##"
+  return changed;
+}
+
+}  // namespace editor_plugin::tools::gui_rows
