@@ -41,7 +41,7 @@ bool drag(const char* id, T& value, T min, T max) {
   constexpr ImGuiDataType type = sizeof(T) == 2 ? ImGuiDataType_U16 : ImGuiDataType_U32;
   ImGui::SetNextItemWidth(80);
   const bool changed = ImGui::DragScalar(id, type, &value, 1.0f, &min, &max, "%u", ImGuiSliderFlags_AlwaysClamp);
-  if (auto* s = note(engine::gui::Shown::Kind::Field, std::to_string(value), ImGui::GetColorU32(ImGuiCol_Text),
+  if (auto* s = gui_rows::note(engine::gui::Shown::Kind::Field, std::to_string(value), ImGui::GetColorU32(ImGuiCol_Text),
                      ImGui::GetItemRectMin(), ImGui::GetItemRectMax()))
     s->name = id + 2;  // without the "##"
   return changed;
