@@ -17,6 +17,7 @@
 #include "client/shell/player_file.hpp"
 #include "client/shell/settings.hpp"
 #include "client/shell/updater.hpp"
+#include "editor_plugin/screenshots.hpp"
 #include "editor_plugin/tools.hpp"
 #include "engine/app.hpp"
 #include "engine/audio.hpp"
@@ -130,7 +131,7 @@ codec::Result<std::unique_ptr<engine::App>, std::string> assemble(const Inputs& 
   defaults.headless = display == Display::Headless;
   app->add_plugins(std::move(defaults));
   app->add_plugins(engine::gui::GuiPlugin{}, engine::tilemap::TilemapPlugin{},
-                   editor_plugin::tools::EditorPlugin{false});
+                   editor_plugin::tools::EditorPlugin{false}, editor_plugin::screenshots::ScreenshotPlugin{});
   if (auto failure = engine::window_failure(app->world())) return codec::fail(std::move(*failure));
   app->add_plugins(engine::audio::AudioPlugin{});  // not among the defaults
 
