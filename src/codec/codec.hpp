@@ -66,6 +66,9 @@ inline constexpr std::size_t kMaxReserveBytes = std::size_t{1} << 20;
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool valid_utf8(std::string_view text);
 
+// Appends the UTF-8 bytes of one Unicode scalar value.
+void append_utf8(std::string& out, char32_t c);
+
 // ---------------------------------------------------------------------------------------------
 // An owned pointer with value semantics: copied deeply, compared by value, encoded as its value.
 

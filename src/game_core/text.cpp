@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "codec/codec.hpp"
+
 namespace game_core::text {
 
 namespace {
@@ -105,24 +107,6 @@ std::optional<std::pair<char32_t, std::size_t>> decode_valid(std::string_view s,
   return std::pair<char32_t, std::size_t>{c, need};
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool cased(const Piece& p) { return p.valid && in_ranges(kCased, p.code); }
 bool case_ignorable(const Piece& p) { return p.valid && in_ranges(kCaseIgnorable, p.code); }
 
@@ -172,19 +156,19 @@ std::string lower(std::string_view utf8) {
       continue;
     }
     if (p.code == 0x03A3) {
-      append_utf8(out, final_sigma(pieces, i) ? 0x03C2 : 0x03C3);
+      codec::append_utf8(out, final_sigma(pieces, i) ? 0x03C2 : 0x03C3);
       continue;
     }
     auto multi = std::lower_bound(std::begin(kLowerMulti), std::end(kLowerMulti), p.code,
                                   [](const LowerMulti& m, char32_t c) { return m.code < c; });
     if (multi != std::end(kLowerMulti) && multi->code == p.code) {
       for (char32_t c : multi->to)
-        if (c) append_utf8(out, c);
+        if (c) codec::append_utf8(out, c);
       continue;
     }
     auto single = std::lower_bound(std::begin(kLowerSingle), std::end(kLowerSingle), p.code,
                                    [](const std::pair<char32_t, char32_t>& m, char32_t c) { return m.first < c; });
-    append_utf8(out, single != std::end(kLowerSingle) && single->first == p.code ? single->second : p.code);
+    codec::append_utf8(out, single != std::end(kLowerSingle) && single->first == p.code ? single->second : p.code);
   }
   return out;
 }

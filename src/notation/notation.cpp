@@ -35,24 +35,6 @@ std::string position_text(const Position& p) {
   return std::to_string(p.line) + ":" + std::to_string(p.column);
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 struct ExtensionName {
   std::string_view name;
   Extension flag;
@@ -282,7 +264,7 @@ bool Parser::escape(std::string& out, std::string& pending) {
       if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
         return fail_at("Not a valid Unicode-escaped character", at);
       }
-      append_utf8(out, static_cast<char32_t>(value));
+      codec::append_utf8(out, static_cast<char32_t>(value));
       return true;
     }
     default:
