@@ -1,13 +1,13 @@
 // For the programs whose tests open windows.
 #include <cstdlib>
 
-// AddressSanitizer records each thread's dynamic TLS blocks from its __tls_get_addr hook. For a
-// block it cannot place (not from its own heap, not in static TLS) it reads a header that older
-// C libraries put before the block; the GL driver's TLS, loaded with the driver, has no such
-// header, so the record takes whatever lies there, and LeakSanitizer's check at exit follows it
-// and crashes ("Tracer caught signal 11") - whether it does depends on the memory layout, so on
-// the environment's size. Without the hook the blocks are still found through the threads' own
-// pointers to them. Variables in ASAN_OPTIONS still take precedence.
+// AddressSanitizer's __tls_get_addr hook records each thread's dynamic TLS blocks. For the GL
+// driver's TLS it can record bounds that are no addresses at all (LeakSanitizer's thread log
+// showed "DTLS 20 at 0x000000001e17-0x001800002f19"), and LeakSanitizer's check at exit crashes
+// reading them ("Tracer caught signal 11"). Whether it does depends on the memory layout, so on
+// the size of the environment: one build folder failed every run, another never. Without the
+// hook the blocks are still found through the threads' own pointers to them. ASAN_OPTIONS still
+// takes precedence.
 extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 namespace {
