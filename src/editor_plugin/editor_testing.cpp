@@ -27,11 +27,11 @@ Warnings::Warnings() : state_(std::make_unique<State>()) {
 
 Warnings::~Warnings() { spdlog::set_default_logger(state_->previous); }
 
-int Warnings::count(const std::string& part) const {
+int Warnings::count(const std::string& part, const std::string& level) const {
   std::istringstream lines(state_->out.str());
   int n = 0;
   for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("warning") && line.find(part) != std::string::npos) ++n;
+    if (line.starts_with(level + " ") && line.find(part) != std::string::npos) ++n;
   return n;
 }
 

@@ -131,7 +131,8 @@ struct EditorApp {
   }
 };
 
-// Counts the warnings logged through the default logger while it lives.
+// Counts the warnings (or lines of another level) logged through the default logger while it
+// lives.
 class Warnings {
  public:
   Warnings();
@@ -139,8 +140,8 @@ class Warnings {
   Warnings(const Warnings&) = delete;
   Warnings& operator=(const Warnings&) = delete;
 
-  // Warning lines that contain `part`.
-  int count(const std::string& part) const;
+  // Lines of `level` that contain `part`.
+  int count(const std::string& part, const std::string& level = "warning") const;
 
  private:
   struct State;

@@ -67,23 +67,31 @@ void drag(const char* id, std::uint16_t& value, std::uint16_t max) {
 void zone_text(Zone zone) {
   const ZoneLook look = zone_look(zone);
   const std::string_view name = game_core::zone::name(zone);
+  ImFont* bold = gui::fonts().bold;
   if (look.background) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (bold) ImGui::PushFont(bold);  // the background fits the strong text
     const ImVec2 size = ImGui::CalcTextSize(name.data(), name.data() + name.size());
-    ImGui::GetWindowDrawList()->AddRectFilled(at, {at.x + size.x, at.y + size.y}, *look.background);
+    if (bold) ImGui::PopFont();
+    gui::rect_filled(ImGui::GetWindowDrawList(), at, {at.x + size.x, at.y + size.y}, *look.background, kWindow);
   }
-  gui::text(name, {.colour = look.text, .font = gui::fonts().bold});
+  gui::text(name, {.colour = look.text, .font = bold});
 }
 
 void zone_combo(Zone& zone) {
-  ImGui::SetNextItemWidth(160);
+  constexpr float kWidth = 160;
+  ImGui::SetNextItemWidth(kWidth);
   const std::string shown(game_core::zone::name(zone));
   const ZoneLook current = zone_look(zone);
+  // The closed combo's frame; once open, the last item is the list's, not the combo's.
+  const ImVec2 min = ImGui::GetCursorScreenPos();
+  const ImVec2 max{min.x + kWidth, min.y + ImGui::GetFrameHeight()};
   ImGui::PushStyleColor(ImGuiCol_Text, current.text);
   if (current.background) ImGui::PushStyleColor(ImGuiCol_FrameBg, *current.background);
   const bool open = ImGui::BeginCombo("##zone", shown.c_str());
   ImGui::PopStyleColor(current.background ? 2 : 1);
-  gui::note(gui::Shown::Kind::Field, shown, current.text, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (current.background) gui::note(gui::Shown::Kind::Rect, {}, *current.background, min, max);
+  gui::note(gui::Shown::Kind::Field, shown, current.text, min, max);
   if (!open) return;
   int slot = 0;
   for (const Zone z : game_core::zone::kZones) {

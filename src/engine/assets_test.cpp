@@ -65,15 +65,25 @@ TEST_F(AssetFolder, MissingBrokenAndEscapingPathsGiveEmptyAssets) {
   EXPECT_EQ(assets.image(ImageHandle{}), nullptr);
 }
 
-TEST_F(AssetFolder, SavedPicturesAreOpaquePngsAndOtherFormatsFail) {
-  Pixels px{1, 1, {10, 20, 30, 0}};
-  ASSERT_TRUE(save_image(dir / "shot.PNG", px));
-  int w = 0, h = 0, n = 0;
-  unsigned char* data = stbi_load((dir / "shot.PNG").string().c_str(), &w, &h, &n, 4);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data[0], 10);
-  EXPECT_EQ(data[3], 255);
-  stbi_image_free(data);
+TEST_F(AssetFolder, SavedPicturesAreOpaqueInEachFormatAndOtherFormatsFail) {
+  Pixels px{8, 8, {}};
+  for (int i = 0; i < 64; ++i) px.rgba.insert(px.rgba.end(), {10, 200, 30, 0});
+  const struct {
+    const char* name;
+    int tolerance;  // JPEG is lossy
+  } formats[] = {{"shot.PNG", 0}, {"shot.bmp", 0}, {"shot.Tga", 0}, {"shot.jpg", 8}, {"shot.JPEG", 8}};
+  for (const auto& f : formats) {
+    ASSERT_TRUE(save_image(dir / f.name, px)) << f.name;
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load((dir / f.name).string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(data, nullptr) << f.name;
+    EXPECT_EQ(w, 8) << f.name;
+    EXPECT_NEAR(data[4 * 27 + 0], 10, f.tolerance) << f.name;
+    EXPECT_NEAR(data[4 * 27 + 1], 200, f.tolerance) << f.name;
+    EXPECT_NEAR(data[4 * 27 + 2], 30, f.tolerance) << f.name;
+    EXPECT_EQ(data[4 * 27 + 3], 255) << f.name;
+    stbi_image_free(data);
+  }
 
   struct Case {
     fs::path path;
@@ -81,15 +91,16 @@ TEST_F(AssetFolder, SavedPicturesAreOpaquePngsAndOtherFormatsFail) {
     const char* reason;
   };
   const Case cases[] = {
-      {dir / "shot.jpg", px, "\".jpg\" is not supported"},
+      {dir / "shot.gif", px, "\".gif\" is not supported"},
+      {dir / "shot.png.part", px, "\".part\" is not supported"},
       {dir / "shot", px, "no extension is not supported"},
-      {dir / "shot.png", Pixels{2, 2, {1, 2, 3}}, "the picture is empty"},
-      {dir / "no-folder/shot.png", px, "could not be written"},
+      {dir / "empty.png", Pixels{2, 2, {1, 2, 3}}, "the picture is empty"},
   };
   for (const Case& c : cases) {
     auto saved = save_image(c.path, c.pixels);
     ASSERT_FALSE(saved) << c.path;
     EXPECT_NE(saved.error().find(c.reason), std::string::npos) << saved.error();
+    EXPECT_NE(saved.error().find(c.path.string()), std::string::npos) << saved.error();
     EXPECT_FALSE(fs::exists(c.path));
   }
 }

@@ -239,11 +239,11 @@ TEST(Window, CaptureToAnUnknownFormatFailsWithTheReason) {
   App app;
   app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
   ASSERT_FALSE(window_failure(app.world()));
-  fs::path bad = fs::temp_directory_path() / "render-test-shot.jpg";
+  fs::path bad = fs::temp_directory_path() / "render-test-shot.gif";
   run_frames(app, 1, bad);
   const auto& errors = app.world().resource<Screenshots>().errors;
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("\".jpg\" is not supported"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("\".gif\" is not supported"), std::string::npos) << errors[0];
   EXPECT_FALSE(fs::exists(bad));
 }
 
