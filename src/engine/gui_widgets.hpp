@@ -115,7 +115,7 @@ void shadow();
 // --- texts
 
 struct TextLook {
-  std::optional<ImU32> colour;  // else the style's text colour
+  std::optional<ImU32> colour{};  // else the style's text colour
   ImFont* font = nullptr;       // else the current font
   bool wrap = false;            // wrap at the window's width
 };
@@ -139,7 +139,7 @@ struct ButtonLook {
   bool enabled = true;
   bool small = false;  // no vertical padding
   bool link = false;   // drawn as a link: no frame, the look's link colour
-  std::string_view tip;
+  std::string_view tip{};
 };
 // A button whose id comes from its label, for the program's own words.
 bool button(std::string_view label, const ButtonLook& look = {});
@@ -151,10 +151,10 @@ bool selectable(int id, std::string_view label, bool selected);
 // --- text edits
 
 struct EditLook {
-  std::string_view hint;                // shown while the field is empty
+  std::string_view hint{};              // shown while the field is empty
   float width = 0;                      // 0: the default item width; negative: up to the right edge
   std::size_t max_bytes = 1024;         // the byte cap
-  std::optional<std::size_t> max_chars;  // a cap in Unicode scalar values
+  std::optional<std::size_t> max_chars{};  // a cap in Unicode scalar values
   bool password = false;
   bool select_all = false;  // the whole text is selected when the field takes focus
 };

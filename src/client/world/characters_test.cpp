@@ -302,7 +302,9 @@ TEST(MoveInput, OneFrameTable) {
     const auto* step = c.sent.empty() ? nullptr : c.sent[0].get_if<ClientMsg::Step>();
     const bool moved = step && !c.predicted.empty() && c.predicted.back() == c.tile;
     EXPECT_EQ(mine.progress, moved ? 0.0f : progress_before) << c.what;  // the frame took no time
-    if (moved) EXPECT_EQ(mine.speed, c.speed) << c.what;
+    if (moved) {
+      EXPECT_EQ(mine.speed, c.speed) << c.what;
+    }
     // A step that moves nothing is the edge crossing: set to its direction and run flag.
     const auto crossing = step && !moved ? std::optional(std::pair{step->direction, step->run}) : crossing_before;
     EXPECT_EQ(w.session().edge_crossing, crossing) << c.what;
