@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -46,8 +47,11 @@ class Driver {
   bool click_field(std::string_view id);
   // A left click at a point of the window.
   void click_at(ImVec2 at);
-  // A key pressed and let go, in frames of their own.
-  void key(SDL_Scancode code);
+  // A left-button stroke: pressed at the first point, moved through the others a frame each, let
+  // go at the last.
+  void stroke(std::initializer_list<ImVec2> points);
+  // A key pressed and let go, in frames of their own, while the `held` keys (modifiers) are down.
+  void key(SDL_Scancode code, std::initializer_list<SDL_Scancode> held = {});
   // Typed text, as the system's text input delivers it, then a frame.
   void type(std::string_view text);
 
