@@ -11,8 +11,37 @@
 
 namespace e2e {
 
+namespace {
+
+// Keeps the X server's own input out of the queue: the pointer, the keyboard and the window
+// focus are shared with every other program on the display (other tests open windows, take the
+// focus and pass the pointer over ours). The driver's events carry no window and pass.
+int only_driven_input(void*, SDL_Event* e) {
+  switch (e->type) {
+    case SDL_MOUSEMOTION: return e->motion.windowID == 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.windowID == 0;
+    case SDL_MOUSEWHEEL: return e->wheel.windowID == 0;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e->key.windowID == 0;
+    case SDL_TEXTINPUT: return e->text.windowID == 0;
+    case SDL_WINDOWEVENT:
+      switch (e->window.event) {
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: return 0;
+        default: return 1;
+      }
+    default: return 1;
+  }
+}
+
+}  // namespace
+
 Driver::Driver(engine::App& app) : app_(app) {
   if (auto* settings = app_.world().get_resource<engine::gui::GuiSettings>()) settings->record = true;
+  SDL_SetEventFilter(only_driven_input, nullptr);
 }
 
 bool Driver::frame() { return !engine::window_frame(app_).has_value(); }

@@ -1,7 +1,8 @@
 #pragma once
 // Drives an assembled client in a real window as a player would: SDL events pushed into the
 // application's own event queue (mouse motion and buttons, keys, typed text), aimed at the
-// widgets that the GUI's recording layer saw in the last frame. Every wait runs frames until a
+// widgets that the GUI's recording layer saw in the last frame. The X server's own pointer,
+// keyboard and focus events are kept out of the queue. Every wait runs frames until a
 // condition holds or a timeout passes.
 //
 //   Driver driver(app);                         // before the app's first frame
@@ -28,7 +29,8 @@ using namespace std::chrono_literals;
 
 class Driver {
  public:
-  // Turns the GUI's recording on; call before the application's first frame.
+  // Turns the GUI's recording on and filters the queue; call before the application's first
+  // frame.
   explicit Driver(engine::App& app);
 
   // One frame; false when the application asked to exit.

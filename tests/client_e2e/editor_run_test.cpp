@@ -205,7 +205,8 @@ TEST_F(EditorRun, ADeveloperPaintsUndoesRedoesAndSendsTheDraftWhichTheServerAppl
   };
   const auto field = game_server::world::map_package().map;
   // (The wall at (0, 8) keeps its stone on the Object layer over the new ground.)
-  for (std::size_t i = 1; i < tiles.size(); ++i) EXPECT_EQ(colour_at(tiles[i]), kField[3]) << tiles[i].x << ", " << tiles[i].y;
+  for (std::size_t i = 1; i < tiles.size(); ++i)
+    EXPECT_EQ(colour_at(tiles[i]), kField[3]) << tiles[i].x << ", " << tiles[i].y;
   EXPECT_EQ(colour_at(tiles[0]), kField[2]);
   for (TilePos t : {TilePos{3, 8}, TilePos{2, 9}, TilePos{4, 10}})
     EXPECT_EQ(colour_at(t), kField[*field.ground[*field.index_of(t.x, t.y)]]) << t.x << ", " << t.y;

@@ -162,20 +162,23 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
     protocol::Role role;
     bool lists;
   };
-  const Case cases[] = {{protocol::Role::Moderator, false}, {protocol::Role::Mapper, true}, {protocol::Role::Developer, true}};
+  const Case cases[] = {
+      {protocol::Role::Moderator, false}, {protocol::Role::Mapper, true}, {protocol::Role::Developer, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.role.name()));
-    game_server::Options options{cert_, 0, 60s};
+    const std::string cert = cert_ + "." + std::string(c.role.name());
+    game_server::Options options{cert, 0, 60s};
     options.role = c.role;
     auto started = game_server::GameServer::start(options);
     ASSERT_TRUE(started) << started.error().text();
     auto& server = **started;
-    Client client(server, cert_);
+    Client client(server, cert);
     client.send(ClientMsg::LogIn{"ed", "pw", false});
     ASSERT_EQ(client.read().size(), 1u);
     auto made = client.ask(ClientMsg::MakeCharacter{"Ed", game_server::world::only_class().id, 0});
     ASSERT_EQ(made.size(), 1u);
-    const auto& summary = made[0].get_if<ServerMsg::CharacterCreated>()->character;
+    ASSERT_TRUE(made[0].is<ServerMsg::CharacterCreated>());
+    const auto summary = made[0].get_if<ServerMsg::CharacterCreated>()->character;
     EXPECT_EQ(summary.role, c.role);
     auto entered = client.ask(ClientMsg::PlayCharacter{summary.id});
     ASSERT_EQ(entered.size(), c.lists ? 4u : 3u);
@@ -195,7 +198,8 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
     }
 
     // An edit is answered only by the test's hook.
-    const ClientMsg::EditMap edit{{game_core::map_edit::MapEdit::SetTile{game_core::map::Layer::Ground, {3, 3}, 2, false}}};
+    using game_core::map_edit::MapEdit;
+    const ClientMsg::EditMap edit{{MapEdit::SetTile{game_core::map::Layer::Ground, {3, 3}, 2, false}}};
     client.send(edit);
     ASSERT_TRUE(server.wait_for([](const ClientMsg& m) { return m.is<ClientMsg::EditMap>(); }, 5s));
     server.set_answer([](const ClientMsg& m) -> std::optional<std::vector<ServerMsg>> {
