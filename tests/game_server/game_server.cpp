@@ -111,10 +111,16 @@ struct GameServer::Impl {
   }
 
   void serve(Connection& c) {
+    bool finished = false;
     while (!stopping) {
       auto frame = c.peer->read_frame(100ms);
       if (!frame) {
         if (c.peer->wait_end(0ms)) return;
+        // A client that is done sending is leaving: end our half too, so that it need not wait.
+        if (!finished && c.peer->client_finished(0ms)) {
+          finished = true;
+          c.peer->finish();
+        }
         continue;
       }
       auto msg = protocol::decode_client_msg(codec::ByteView(*frame));

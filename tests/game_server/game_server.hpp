@@ -3,8 +3,9 @@
 // small world. Any name and password logs in or makes an account; one class is offered; a
 // played character enters one generated map with its character sheet (and, for a character of
 // the mapper role or above, the editor lists), steps are answered with moves and chat is echoed.
-// Map edits get no scripted answer. Every client message is recorded, and tests may answer a
-// message themselves or send frames of their own.
+// Map edits get no scripted answer. A client that finishes sending gets the server's finish
+// at once. Every client message is recorded, and tests may answer a message themselves or send
+// frames of their own.
 
 #include <chrono>
 #include <cstdint>

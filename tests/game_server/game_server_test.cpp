@@ -49,6 +49,7 @@ class Client {
     send(msg);
     return read();
   }
+  void finish() { ASSERT_TRUE(stream_->send.finish()); }
   // Whether reading meets the end of the stream, with no frame before it.
   bool ends() {
     auto payload = net::read_frame(stream_->recv);
@@ -274,6 +275,13 @@ TEST_F(GameServerTest, CloseEndsTheNewestConnection) {
   Client client(*server_, cert_);
   enter(client, "cy");
   ASSERT_TRUE(server_->close(9, "the server is going down"));
+  EXPECT_TRUE(client.ends());
+}
+
+TEST_F(GameServerTest, AClientThatFinishesSendingSeesTheServerFinishToo) {
+  Client client(*server_, cert_);
+  enter(client, "di");
+  client.finish();
   EXPECT_TRUE(client.ends());
 }
 
