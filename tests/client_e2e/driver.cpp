@@ -11,8 +11,37 @@
 
 namespace e2e {
 
+namespace {
+
+// Keeps the X server's own input out of the queue: the pointer, the keyboard and the window
+// focus are shared with every other program on the display (other tests open windows, take the
+// focus and pass the pointer over ours). The driver's events carry no window and pass.
+int only_driven_input(void*, SDL_Event* e) {
+  switch (e->type) {
+    case SDL_MOUSEMOTION: return e->motion.windowID == 0;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e->button.windowID == 0;
+    case SDL_MOUSEWHEEL: return e->wheel.windowID == 0;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e->key.windowID == 0;
+    case SDL_TEXTINPUT: return e->text.windowID == 0;
+    case SDL_WINDOWEVENT:
+      switch (e->window.event) {
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: return 0;
+        default: return 1;
+      }
+    default: return 1;
+  }
+}
+
+}  // namespace
+
 Driver::Driver(engine::App& app) : app_(app) {
   if (auto* settings = app_.world().get_resource<engine::gui::GuiSettings>()) settings->record = true;
+  SDL_SetEventFilter(only_driven_input, nullptr);
 }
 
 bool Driver::frame() { return !engine::window_frame(app_).has_value(); }
@@ -73,39 +102,66 @@ bool Driver::click_field(std::string_view id) {
   return at.has_value();
 }
 
-void Driver::click_at(ImVec2 at) {
-  const auto push = [&](Uint32 type) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = int(at.x);
-      e.motion.y = int(at.y);
-    } else {
-      e.button.button = SDL_BUTTON_LEFT;
-      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = int(at.x);
-      e.button.y = int(at.y);
-    }
-    SDL_PushEvent(&e);
-  };
+namespace {
+
+void push_motion(ImVec2 at) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = int(at.x);
+  e.motion.y = int(at.y);
+  SDL_PushEvent(&e);
+}
+
+void push_button(ImVec2 at, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = int(at.x);
+  e.button.y = int(at.y);
+  SDL_PushEvent(&e);
+}
+
+void push_key(SDL_Scancode code, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.scancode = code;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+  SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+void Driver::click_at(ImVec2 at) { stroke({at}); }
+
+void Driver::stroke(std::initializer_list<ImVec2> points) {
+  if (points.size() == 0) return;
   // Each frame carries the pointer's place with its button, as a pointer that moves would.
-  push(SDL_MOUSEMOTION);
-  push(SDL_MOUSEBUTTONDOWN);
+  push_motion(*points.begin());
+  push_button(*points.begin(), true);
   frame();
-  push(SDL_MOUSEMOTION);
-  push(SDL_MOUSEBUTTONUP);
+  for (auto it = points.begin() + 1; it != points.end(); ++it) {
+    push_motion(*it);
+    frame();
+  }
+  push_motion(*(points.end() - 1));
+  push_button(*(points.end() - 1), false);
   frame();
 }
 
-void Driver::key(SDL_Scancode code) {
-  for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    SDL_PushEvent(&e);
+void Driver::key(SDL_Scancode code, std::initializer_list<SDL_Scancode> held) {
+  if (held.size() > 0) {
+    for (SDL_Scancode h : held) push_key(h, true);
+    frame();
+  }
+  push_key(code, true);
+  frame();
+  push_key(code, false);
+  frame();
+  if (held.size() > 0) {
+    for (SDL_Scancode h : held) push_key(h, false);
     frame();
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Drives an assembled client in a real window as a player would: SDL events pushed into the
 // application's own event queue (mouse motion and buttons, keys, typed text), aimed at the
-// widgets that the GUI's recording layer saw in the last frame. Every wait runs frames until a
+// widgets that the GUI's recording layer saw in the last frame. The X server's own pointer,
+// keyboard and focus events are kept out of the queue. Every wait runs frames until a
 // condition holds or a timeout passes.
 //
 //   Driver driver(app);                         // before the app's first frame
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +29,8 @@ using namespace std::chrono_literals;
 
 class Driver {
  public:
-  // Turns the GUI's recording on; call before the application's first frame.
+  // Turns the GUI's recording on and filters the queue; call before the application's first
+  // frame.
   explicit Driver(engine::App& app);
 
   // One frame; false when the application asked to exit.
@@ -46,8 +49,11 @@ class Driver {
   bool click_field(std::string_view id);
   // A left click at a point of the window.
   void click_at(ImVec2 at);
-  // A key pressed and let go, in frames of their own.
-  void key(SDL_Scancode code);
+  // A left-button stroke: pressed at the first point, moved through the others a frame each, let
+  // go at the last.
+  void stroke(std::initializer_list<ImVec2> points);
+  // A key pressed and let go, in frames of their own, while the `held` keys (modifiers) are down.
+  void key(SDL_Scancode code, std::initializer_list<SDL_Scancode> held = {});
   // Typed text, as the system's text input delivers it, then a frame.
   void type(std::string_view text);
 

@@ -49,6 +49,17 @@ protocol::MapPackage map_package() {
   return package;
 }
 
+protocol::EditorLists editor_lists() {
+  const auto package = map_package();
+  protocol::EditorLists lists;
+  lists.maps = {{package.map.id, package.map.name, std::nullopt}};
+  lists.max_players = 100;
+  lists.max_width = 200;
+  lists.max_height = 200;
+  lists.palette = {{package.map.tile_sheet, {game_core::tile_group::TileGroup{"Field", {{0, 0}}, {}, {}}}}};
+  return lists;
+}
+
 }  // namespace world
 
 namespace {
@@ -100,10 +111,16 @@ struct GameServer::Impl {
   }
 
   void serve(Connection& c) {
+    bool finished = false;
     while (!stopping) {
       auto frame = c.peer->read_frame(100ms);
       if (!frame) {
         if (c.peer->wait_end(0ms)) return;
+        // A client that is done sending is leaving: end our half too, so that it need not wait.
+        if (!finished && c.peer->client_finished(0ms)) {
+          finished = true;
+          c.peer->finish();
+        }
         continue;
       }
       auto msg = protocol::decode_client_msg(codec::ByteView(*frame));
@@ -173,6 +190,7 @@ struct GameServer::Impl {
       summary.look = m->look;
       summary.class_name = only.name;
       summary.level = 1;
+      summary.role = options.role;
       accounts[c.account].push_back(summary);
       return {ServerMsg::CharacterCreated{summary}};
     }
@@ -197,8 +215,12 @@ struct GameServer::Impl {
       sheet.mp = sheet.max_mp = 10;
       sheet.next_level = 100;
       sheet.base_stats = world::only_class().start_stats;
-      return {ServerMsg::EnteredGame{c.player}, ServerMsg::EnterMap{package.map.id, revision, {self}, {}, {}},
-              ServerMsg::CharacterSheet{sheet}};
+      std::vector<ServerMsg> entering{ServerMsg::EnteredGame{c.player},
+                                      ServerMsg::EnterMap{package.map.id, revision, {self}, {}, {}},
+                                      ServerMsg::CharacterSheet{sheet}};
+      if (it->role >= protocol::Role::Mapper)
+        entering.emplace_back(ServerMsg::EditorLists{codec::Box<protocol::EditorLists>(world::editor_lists())});
+      return entering;
     }
     if (!c.playing) return {};
     if (auto* m = msg.get_if<ClientMsg::RequestMap>()) {

@@ -1,9 +1,11 @@
 #pragma once
 // A scripted game server for end-to-end runs: the loopback QUIC test server playing a very
 // small world. Any name and password logs in or makes an account; one class is offered; a
-// played character enters one generated map with its character sheet, steps are answered with
-// moves and chat is echoed. Every client message is recorded, and tests may answer a message themselves or
-// send frames of their own.
+// played character enters one generated map with its character sheet (and, for a character of
+// the mapper role or above, the editor lists), steps are answered with moves and chat is echoed.
+// Map edits get no scripted answer. A client that finishes sending gets the server's finish
+// at once. Every client message is recorded, and tests may answer a message themselves or send
+// frames of their own.
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +20,9 @@
 #include "net/error.hpp"
 #include "net/transport.hpp"
 #include "protocol/client_msg.hpp"
+#include "protocol/editor.hpp"
 #include "protocol/map_package.hpp"
+#include "protocol/role.hpp"
 #include "protocol/server_msg.hpp"
 
 namespace game_server {
@@ -29,6 +33,7 @@ struct Options {
   std::string cert_path;           // where the certificate the client trusts is written
   std::uint16_t port = 0;          // on 127.0.0.1; 0 picks a free port
   std::chrono::milliseconds lifetime = 120s;
+  protocol::Role role = protocol::Role::Player;  // the role of every character made
 };
 
 // The world the server plays; every piece is fixed so that tests can rely on it.
@@ -37,6 +42,9 @@ protocol::ClassInfo only_class();
 // A walled 20 x 15 field; the player enters at (5, 5).
 protocol::MapPackage map_package();
 inline constexpr game_core::map::TilePos kStart{5, 5};
+// What an editing character gets on entering: the field, one palette group of all its sheet's
+// pictures, no monsters, items or shops.
+protocol::EditorLists editor_lists();
 }  // namespace world
 
 // What a test answer hook decides: its messages replace the scripted answer (an empty list
