@@ -59,6 +59,7 @@ TEST(MarkersWindow, WallWarpSpawnHoverAndPreviewOutlinesCaptured) {
   ws.title = "markers test";
   ws.width = 640;
   ws.height = 480;
+  ws.system_input = false;  // the display's shared pointer stays out of the pictures
   app.add_plugins(engine::DefaultPlugins{ws, folder, false}, engine::tilemap::TilemapPlugin{}, EditorPlugin{true});
   ASSERT_FALSE(engine::window_failure(app.world())) << *engine::window_failure(app.world());
   engine::World& w = app.world();

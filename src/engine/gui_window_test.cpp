@@ -64,6 +64,7 @@ TEST(GuiWindow, WindowOverATwoLayerTileMapWithTextCaptured) {
   ws.title = "gui test";
   ws.width = 640;
   ws.height = 480;
+  ws.system_input = false;  // the display's shared pointer stays out of the pictures
   app.add_plugins(DefaultPlugins{ws, "assets", false}, tilemap::TilemapPlugin{}, gui::GuiPlugin{});
   ASSERT_FALSE(window_failure(app.world())) << *window_failure(app.world());
   World& w = app.world();

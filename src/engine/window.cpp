@@ -52,6 +52,7 @@ codec::Result<std::unique_ptr<Window>, std::string> Window::open(const WindowSet
     return codec::fail(sdl_error("could not open the window"));
   }
   w->mode_ = settings.mode;
+  w->system_input_ = settings.system_input;
   if (settings.min_width > 0 || settings.min_height > 0)
     SDL_SetWindowMinimumSize(w->window_, to_pixels(settings.min_width), to_pixels(settings.min_height));
 
@@ -85,10 +86,13 @@ bool Window::poll(InputEvents& events) {
   bool close = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      close = true;
+      continue;
+    }
+    if (!system_input_) continue;
     switch (e.type) {
-      case SDL_QUIT: close = true; break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close = true;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) events.cursor_left();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
           events.focus_lost();

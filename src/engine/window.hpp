@@ -42,6 +42,10 @@ struct WindowSettings {
   // BorderlessFullscreen covers the monitor the window is on.
   WindowMode mode = WindowMode::Windowed;
   bool vsync = true;
+  // False: the window system's keyboard, mouse, pointer crossing and focus events are dropped,
+  // so input comes only from what the program writes to InputEvents. For tests that drive a
+  // real window next to others on one display, where the shared pointer enters and leaves.
+  bool system_input = true;
   bool operator==(const WindowSettings&) const = default;
 };
 
@@ -53,7 +57,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Moves events since the last call into `events`; true when the window was asked to close.
+  // Moves events since the last call into `events` (none without system input); true when the
+  // window was asked to close.
   bool poll(InputEvents& events);
   void swap();
 
@@ -75,6 +80,7 @@ class Window {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   WindowMode mode_ = WindowMode::Windowed;
+  bool system_input_ = true;
 };
 
 }  // namespace engine

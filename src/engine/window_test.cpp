@@ -183,6 +183,74 @@ TEST(Window, ClosingTheWindowEndsTheLoopWithCodeZero) {
   EXPECT_EQ(frames, 4);  // the close is seen at the start of the next frame
 }
 
+// The raw events as short texts: "move 7,9", "button down 0", "key down 4", "focus lost".
+std::vector<std::string> described(const InputEvents& events) {
+  using Kind = InputEvent::Kind;
+  std::vector<std::string> out;
+  for (const InputEvent& e : events.pending) {
+    switch (e.kind) {
+      case Kind::KeyDown: out.push_back("key down " + std::to_string(int(e.key))); break;
+      case Kind::KeyUp: out.push_back("key up " + std::to_string(int(e.key))); break;
+      case Kind::ButtonDown: out.push_back("button down " + std::to_string(int(e.button))); break;
+      case Kind::ButtonUp: out.push_back("button up " + std::to_string(int(e.button))); break;
+      case Kind::CursorMoved:
+        out.push_back("move " + std::to_string(int(e.cursor.x)) + "," + std::to_string(int(e.cursor.y)));
+        break;
+      case Kind::CursorLeft: out.push_back("left"); break;
+      case Kind::FocusLost: out.push_back("focus lost"); break;
+    }
+  }
+  return out;
+}
+
+// Without system input the window passes on nothing the window system reports but the close
+// request; with it (what players get) every kind arrives. Other windows on the same display
+// may add crossings and focus changes of their own, hence a superset.
+TEST(Window, SystemInputReachesTheEventsOnlyWhenAskedFor) {
+  for (const bool system_input : {false, true}) {
+    SCOPED_TRACE(system_input ? "system input" : "no system input");
+    WindowSettings ws;
+    ws.system_input = system_input;
+    auto window = Window::open(ws);
+    ASSERT_TRUE(window) << window.error();
+    std::vector<SDL_Event> sent(7, SDL_Event{});
+    sent[0].motion.type = SDL_MOUSEMOTION;
+    sent[0].motion.x = 7;
+    sent[0].motion.y = 9;
+    sent[1].button.type = SDL_MOUSEBUTTONDOWN;
+    sent[1].button.button = SDL_BUTTON_LEFT;
+    sent[1].button.state = SDL_PRESSED;
+    sent[2].key.type = SDL_KEYDOWN;
+    sent[2].key.state = SDL_PRESSED;
+    sent[2].key.keysym.scancode = SDL_SCANCODE_A;
+    sent[3].text.type = SDL_TEXTINPUT;
+    sent[3].text.text[0] = 'a';
+    sent[4].wheel.type = SDL_MOUSEWHEEL;
+    sent[4].wheel.y = 1;
+    sent[5].window.type = SDL_WINDOWEVENT;
+    sent[5].window.event = SDL_WINDOWEVENT_LEAVE;
+    sent[6].window.type = SDL_WINDOWEVENT;
+    sent[6].window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    for (SDL_Event& e : sent) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    InputEvents events;
+    EXPECT_FALSE((*window)->poll(events));
+    if (system_input) {
+      EXPECT_THAT(described(events),
+                  ::testing::IsSupersetOf({"move 7,9", "button down 0", "key down 4", "left", "focus lost"}));
+      EXPECT_THAT(events.text, ::testing::HasSubstr("a"));
+      EXPECT_FLOAT_EQ(events.wheel.y, 1);
+    } else {
+      EXPECT_THAT(described(events), ::testing::IsEmpty());
+      EXPECT_EQ(events.text, "");
+      EXPECT_FLOAT_EQ(events.wheel.y, 0);
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_TRUE((*window)->poll(events)) << "the close request";
+  }
+}
+
 TEST(Window, OpensAtTheAskedPlaceAndSizeAndKeepsItsMinimum) {
   App app;
   WindowSettings ws;

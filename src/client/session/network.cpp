@@ -26,6 +26,7 @@ struct Link {
   bool dropped = false;         // the Net is gone: no more messages, nobody receives events
   bool ended = false;           // the thread has ended: messages are dropped
   bool writer_waiting = false;  // the writer sleeps until `wake`
+  int grace_ms = kGraceMs;      // set before the thread starts
   std::function<void()> wake;   // set while the thread's loop runs
 
   // Under the mutex.
@@ -130,7 +131,7 @@ class Running : public std::enable_shared_from_this<Running> {
       if (reader_ok_.load()) return close_bye();
       return give_up(std::move(st));
     }
-    grace_.expires_after(std::chrono::milliseconds(kGraceMs));
+    grace_.expires_after(std::chrono::milliseconds(link_->grace_ms));
     std::weak_ptr<Running> weak = weak_from_this();
     grace_.async_wait([weak](const asio::error_code& ec) {
       if (ec == asio::error::operation_aborted) return;
@@ -222,8 +223,9 @@ net::Status connect_and_run(asio::io_context& io, const install::SocketAddress& 
   return running->run(*endpoint);
 }
 
-Net Net::start(install::SocketAddress addr, std::string cert) {
+Net Net::start(install::SocketAddress addr, std::string cert, int grace_ms) {
   auto link = std::make_shared<detail::Link>();
+  link->grace_ms = grace_ms;
   threads_running.fetch_add(1);
   try {
     std::thread([link, addr = std::move(addr), cert = std::move(cert)]() mutable {

@@ -64,8 +64,9 @@ struct Link;
 
 class Net {
  public:
-  // Starts the connection's thread and returns at once.
-  static Net start(install::SocketAddress addr, std::string cert);
+  // Starts the connection's thread and returns at once. `grace_ms` is how long the reader may
+  // go on once the dropped Net's stream is finished.
+  static Net start(install::SocketAddress addr, std::string cert, int grace_ms = kGraceMs);
 
   // Queues a message; never blocks. Dropped without a report once the thread has ended.
   void send(protocol::ClientMsg msg) const;

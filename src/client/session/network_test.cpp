@@ -222,32 +222,34 @@ TEST_F(Network, DroppedNetStillSendsItsQueueThenSaysBye) {
   for (const Case c : {Case{"silent server", Then::Silent}, Case{"frame nobody receives", Then::SendsAFrame},
                        Case{"finishing server", Then::Finishes}}) {
     SCOPED_TRACE(c.name);
+    // The silent server meets the usual grace and waits it out; the others meet one far longer
+    // than the test, so their end can only come from the reader's end.
+    const int grace_ms = c.then == Then::Silent ? client::network::kGraceMs : 3'600'000;
     std::unique_ptr<quic_test::Peer> peer;
+    std::chrono::steady_clock::time_point dropped;
     {
-      Net net = connect(*server);
+      const auto a = server->address();
+      Net net = Net::start(client::install::SocketAddress{a.ip, a.port}, cert_, grace_ms);
       peer = greeted(*server, net);
       ASSERT_TRUE(peer);
       for (std::uint16_t i = 0; i < 20; ++i) net.send(ClientMsg{ClientMsg::ChooseLook{i}});
       net.send(ClientMsg{ClientMsg::LogOut{std::nullopt}});
+      // Taken before the drop: the grace cannot start earlier.
+      dropped = std::chrono::steady_clock::now();
     }
-    const auto dropped = std::chrono::steady_clock::now();
     for (std::uint16_t i = 0; i < 20; ++i) EXPECT_EQ(next_msg(*peer), (ClientMsg{ClientMsg::ChooseLook{i}}));
     EXPECT_EQ(next_msg(*peer), (ClientMsg{ClientMsg::LogOut{std::nullopt}}));
     EXPECT_TRUE(peer->client_finished());
     // A batch nobody receives any more is dropped and ends the reader.
     if (c.then == Then::SendsAFrame) peer->send_frame(payload({{ServerMsg{ServerMsg::EnteredGame{1}}}}));
     if (c.then == Then::Finishes) peer->finish();
-    auto end = peer->wait_end(8s);
+    auto end = peer->wait_end(30s);
     const auto waited = std::chrono::steady_clock::now() - dropped;
     ASSERT_TRUE(end);
     EXPECT_EQ(end->kind, quic_test::PeerEnd::Kind::ClientClosed);
     EXPECT_EQ(end->code, 0u);
     EXPECT_EQ(end->reason, "bye");
-    if (c.then == Then::Silent) {
-      EXPECT_GE(waited, 1900ms);  // the whole grace
-    } else {
-      EXPECT_LT(waited, 1500ms);
-    }
+    if (c.then == Then::Silent) EXPECT_GE(waited, std::chrono::milliseconds(grace_ms)) << "the whole grace";
   }
 }
 

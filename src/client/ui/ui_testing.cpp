@@ -21,6 +21,7 @@ Screen::Screen(Options options) : harness(options.role), options_(options) {
   defaults.window.title = "Brymoral";
   defaults.window.width = options.width;
   defaults.window.height = options.height;
+  defaults.window.system_input = false;  // only what the test feeds in
   defaults.headless = !options.window;
   app.add_plugins(std::move(defaults));
   app.add_plugins(engine::gui::GuiPlugin{});

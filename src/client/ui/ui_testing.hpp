@@ -30,7 +30,7 @@ struct Options {
   protocol::Role role = protocol::Role::Player;
   float width = 1108;
   float height = 686;
-  bool window = false;       // a real window (under Xvfb) in place of a headless run
+  bool window = false;       // a real window (under Xvfb), deaf to the display's own input
   bool gui_context = true;   // without one the GUI chain has nothing to draw on
   bool record = true;        // the GUI's recording layer
 };

@@ -21,6 +21,7 @@ WorldView::WorldView(Options options)
   window.title = "world view test";
   window.width = 640;
   window.height = 480;
+  window.system_input = false;  // only what the test feeds in
   app.add_plugins(engine::DefaultPlugins{window, install::source_root() / "assets", !options.window});
   world().resource_mut<engine::Time>().set_manual(true);
   if (options.audio) app.add_plugins(engine::audio::AudioPlugin{});
