@@ -45,6 +45,7 @@ class AutoShotWindow : public ::testing::Test {
     ws.title = "screenshot test";
     ws.width = 640;
     ws.height = 480;
+    ws.system_input = false;  // the display's shared pointer stays out of the pictures
     app->add_plugins(engine::DefaultPlugins{ws, root, false});
     ::setenv("TALVERI_SCREENSHOT", target.c_str(), 1);
     ::setenv("TALVERI_SCREENSHOT_AFTER", after, 1);

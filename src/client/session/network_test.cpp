@@ -249,7 +249,9 @@ TEST_F(Network, DroppedNetStillSendsItsQueueThenSaysBye) {
     EXPECT_EQ(end->kind, quic_test::PeerEnd::Kind::ClientClosed);
     EXPECT_EQ(end->code, 0u);
     EXPECT_EQ(end->reason, "bye");
-    if (c.then == Then::Silent) EXPECT_GE(waited, std::chrono::milliseconds(grace_ms)) << "the whole grace";
+    if (c.then == Then::Silent) {
+      EXPECT_GE(waited, std::chrono::milliseconds(grace_ms)) << "the whole grace";
+    }
   }
 }
 
