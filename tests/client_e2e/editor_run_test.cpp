@@ -5,32 +5,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "client/assembly.hpp"
-#include "client/session/network_testing.hpp"
 #include "client/session/remember.hpp"
 #include "client/session/session.hpp"
-#include "client/shell/keys.hpp"
 #include "client/shell/log_capture_testing.hpp"
 #include "client/shell/map_cache.hpp"
 #include "client/ui/chat.hpp"
+#include "client_run.hpp"
 #include "driver.hpp"
 #include "editor_plugin/view.hpp"
-#include "engine/app.hpp"
 #include "engine/camera.hpp"
 #include "engine/transform.hpp"
 #include "engine/window_plugin.hpp"
-#include "game_server.hpp"
 
 namespace {
 
@@ -46,50 +39,21 @@ constexpr std::string_view kPanel = "map_editor";
 // The placeholder field sheet's cell colours away from the seams: two grasses, stone, path.
 constexpr std::array<std::array<int, 3>, 4> kField{{{58, 112, 52}, {66, 124, 58}, {104, 100, 96}, {150, 126, 88}}};
 
-class EditorRun : public ::testing::Test {
+class EditorRun : public e2e::ClientRun {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    root_ = fs::temp_directory_path() / ("editor-run-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    env_.set("TALVERI_EDITOR", "1");
+    start("editor-run", protocol::Role::Developer);
+    if (IsSkipped() || HasFatalFailure()) return;
     fs::create_directories(root_ / "Brymoral" / "assets" / "tiles");
     fs::copy_file(FIELD_SHEET, root_ / "Brymoral" / "assets" / "tiles" / "field.png");
-    env_.set("TALVERI_SETTINGS", (root_ / "settings").c_str());
-    env_.set("TALVERI_CACHE", (root_ / "cache").c_str());
-    env_.set("SDL_AUDIODRIVER", "dummy");
-    env_.set("TALVERI_EDITOR", "1");
-    const std::string cert = (root_ / "server.der").string();
-    game_server::Options options{cert, 0, 90s};
-    options.role = protocol::Role::Developer;
-    auto started = game_server::GameServer::start(options);
-    ASSERT_TRUE(started) << started.error().text();
-    server_ = std::move(*started);
     // A remembered login skips the log-in form; the account has no character yet.
     const std::vector<std::uint8_t> token{4, 2, 4, 2};
     server_->remember(token, "builder");
-    inputs_.program = root_ / "Brymoral" / "client";
-    inputs_.server = server_->address().ip + ":" + std::to_string(server_->address().port);
-    inputs_.cert = cert;
-    inputs_.settings_folder = client::keys::settings_folder();
-    inputs_.cache_root = client::map_cache::cache_root();
     const auto folder = client::map_cache::server_folder({server_->address().ip, server_->address().port});
     ASSERT_TRUE(folder);
     client::remember::save(*folder / "login.txt", {"builder", token});
   }
-  void TearDown() override {
-    app_.reset();
-    EXPECT_TRUE(client::testing::threads_ended());
-    server_.reset();
-    fs::remove_all(root_);
-  }
-
-  e2e::Driver assemble() {
-    auto assembled = client::assembly::assemble(inputs_, client::assembly::Display::Window);
-    EXPECT_TRUE(assembled) << assembled.error();
-    app_ = std::move(*assembled);
-    return e2e::Driver(*app_);
-  }
-  client::session::Session& session() { return app_->world().resource<client::session::Session>(); }
 
   // Where the map camera shows the centre of a tile, in window pixels.
   ImVec2 on_screen(TilePos tile) {
@@ -128,12 +92,6 @@ class EditorRun : public ::testing::Test {
       if (const auto* edit = m.get_if<ClientMsg::EditMap>()) out.push_back(*edit);
     return out;
   }
-
-  fs::path root_;
-  client::testing::ScopedEnv env_;
-  client::assembly::Inputs inputs_;
-  std::unique_ptr<game_server::GameServer> server_;
-  std::unique_ptr<engine::App> app_;
 };
 
 // The five edits of painting `tile` over the two strokes, in stroke order, each keeping the

@@ -4,26 +4,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <memory>
 #include <string>
 
-#include "client/assembly.hpp"
-#include "client/session/network_testing.hpp"
 #include "client/session/session.hpp"
-#include "client/shell/keys.hpp"
 #include "client/shell/log_capture_testing.hpp"
-#include "client/shell/map_cache.hpp"
 #include "client/ui/chat.hpp"
+#include "client_run.hpp"
 #include "driver.hpp"
-#include "engine/app.hpp"
 #include "engine/window_plugin.hpp"
-#include "game_server.hpp"
 
 namespace {
 
@@ -34,49 +26,9 @@ using engine::gui::Shown;
 using protocol::ClientMsg;
 using ::testing::HasSubstr;
 
-class LogInRun : public ::testing::Test {
+class LogInRun : public e2e::ClientRun {
  protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    root_ = fs::temp_directory_path() / ("login-run-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "Brymoral" / "assets");
-    env_.set("TALVERI_SETTINGS", (root_ / "settings").c_str());
-    env_.set("TALVERI_CACHE", (root_ / "cache").c_str());
-    env_.set("SDL_AUDIODRIVER", "dummy");
-    const std::string cert = (root_ / "server.der").string();
-    auto started = game_server::GameServer::start({cert, 0, 90s});
-    ASSERT_TRUE(started) << started.error().text();
-    server_ = std::move(*started);
-    // The player's folders come from the environment, as in the real program.
-    inputs_.program = root_ / "Brymoral" / "client";
-    inputs_.server = server_->address().ip + ":" + std::to_string(server_->address().port);
-    inputs_.cert = cert;
-    inputs_.settings_folder = client::keys::settings_folder();
-    inputs_.cache_root = client::map_cache::cache_root();
-  }
-  void TearDown() override {
-    app_.reset();
-    EXPECT_TRUE(client::testing::threads_ended());
-    server_.reset();
-    fs::remove_all(root_);
-  }
-
-  e2e::Driver assemble() {
-    app_.reset();
-    auto assembled = client::assembly::assemble(inputs_, client::assembly::Display::Window);
-    EXPECT_TRUE(assembled) << assembled.error();
-    app_ = std::move(*assembled);
-    return e2e::Driver(*app_);
-  }
-  client::session::Session& session() { return app_->world().resource<client::session::Session>(); }
-  bool received(const std::function<bool(const ClientMsg&)>& test) { return server_->wait_for(test, 20s); }
-
-  fs::path root_;
-  client::testing::ScopedEnv env_;
-  client::assembly::Inputs inputs_;
-  std::unique_ptr<game_server::GameServer> server_;
-  std::unique_ptr<engine::App> app_;
+  void SetUp() override { start("login-run"); }
 };
 
 TEST_F(LogInRun, ANewPlayerMakesAnAccountAndACharacterPlaysChatsAndLogsInAgainWithTheRememberedLogin) {
