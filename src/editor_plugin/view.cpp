@@ -90,28 +90,34 @@ DrawnMap DrawnMap::spawn(engine::Commands& commands, const game_core::map::Map& 
     bundle.transform = {{16.0f, -(32.0f * last_row + 16.0f), kLayerZ[std::size_t(layer)]},
                         {scale, scale, 1.0f}};
 
-    // The tiles' components go in with one command per layer rather than one per tile.
-    std::vector<std::pair<engine::Entity, tm::TileBundle>> tiles;
-    tiles.reserve(map.cell_count());
+    // The tiles are spawned together and their components go in with one command per layer,
+    // a column per component.
+    std::vector<engine::Entity> ids = commands.spawn_batch(map.cell_count());
+    drawn.tiles.insert(drawn.tiles.end(), ids.begin(), ids.end());
+    std::vector<tm::TilePos> positions;
+    std::vector<tm::TileTextureIndex> indices;
+    std::vector<tm::TileVisible> visible;
+    positions.reserve(ids.size());
+    indices.reserve(ids.size());
+    visible.reserve(ids.size());
     const auto& cells = map.cells(layer);
     for (std::uint16_t y = 0; y < map.height; ++y) {
       for (std::uint16_t x = 0; x < map.width; ++x) {
         const std::size_t i = std::size_t(y) * map.width + x;
-        const Picture picture = i < cells.size() ? cells[i] : std::nullopt;
-        tm::TileBundle tile;
-        tile.position = {x, std::uint32_t(map.height - 1 - y)};
-        tile.tilemap_id = {layer_entity};
-        tile.texture_index = {picture.value_or(0)};
-        tile.visible = {picture.has_value()};
-        tile.color = {engine::white};
-        const engine::Entity e = commands.spawn().id();
-        bundle.storage.set(tile.position, e);
-        drawn.tiles.push_back(e);
-        tiles.emplace_back(e, tile);
+        const bool shown = i < cells.size() && cells[i].has_value();
+        positions.push_back({x, std::uint32_t(map.height - 1 - y)});
+        indices.push_back({shown ? std::uint32_t(*cells[i]) : 0u});
+        visible.push_back({shown});
+        bundle.storage.set(positions.back(), ids[i]);
       }
     }
-    commands.add([layer_entity, bundle = std::move(bundle), tiles = std::move(tiles)](engine::World& w) mutable {
-      for (auto& [e, tile] : tiles) tile.insert_into(w, e);
+    commands.add([layer_entity, bundle = std::move(bundle), ids = std::move(ids),
+                  positions = std::move(positions), indices = std::move(indices),
+                  visible = std::move(visible)](engine::World& w) mutable {
+      const std::size_t n = ids.size();
+      w.insert_batch(ids, std::move(positions), std::vector(n, tm::TilemapId{layer_entity}),
+                     std::move(indices), std::move(visible),
+                     std::vector(n, tm::TileColor{engine::white}), std::vector(n, tm::TileFlip{}));
       bundle.insert_into(w, layer_entity);
     });
   }
@@ -119,10 +125,8 @@ DrawnMap DrawnMap::spawn(engine::Commands& commands, const game_core::map::Map& 
 }
 
 void DrawnMap::despawn(engine::Commands& commands) {
-  commands.add([layers = layers, tiles = std::move(tiles)](engine::World& w) {
-    for (engine::Entity e : tiles) w.despawn(e);
-    for (engine::Entity e : layers) w.despawn(e);
-  });
+  tiles.insert(tiles.end(), layers.begin(), layers.end());
+  commands.despawn_batch(std::move(tiles));
   tiles.clear();
 }
 

@@ -108,7 +108,14 @@ class Commands {
     if constexpr (sizeof...(Cs) > 0) out.insert(std::move(components)...);
     return out;
   }
+  // Spawns `count` entities at once (see World::spawn_batch); World::insert_batch in one
+  // queued command gives them their components.
+  std::vector<Entity> spawn_batch(std::size_t count) { return world_->spawn_batch(count); }
   EntityCommands entity(Entity e) { return EntityCommands(*world_, *queue_, e); }
+  // Despawns each listed entity with its descendants, in list order, as one command.
+  void despawn_batch(std::vector<Entity> list) {
+    queue_->push([list = std::move(list)](World& w) { w.despawn_batch(list); });
+  }
 
   template <Component T>
   void insert_resource(T value) {

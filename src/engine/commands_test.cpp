@@ -74,6 +74,13 @@ TEST(Commands, InsertsRemovalsAndDespawnsApplyInQueueOrder) {
          c.entity(e).insert(Hp{5});
        },
        false, -1},
+      {"insert then batch despawn",
+       [](Commands& c, Entity e) {
+         c.entity(e).insert(Hp{6});
+         c.despawn_batch({e, e});
+         c.entity(e).insert(Hp{7});
+       },
+       false, -1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

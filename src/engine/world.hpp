@@ -2,6 +2,7 @@
 // The world: entities, components in dense per-type storage, resources, messages and the
 // parent-child hierarchy. Single-threaded; systems borrow it for one call.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,14 @@ std::uint32_t type_index() {
 
 inline constexpr std::uint32_t absent = UINT32_MAX;
 
+// Room for `additional` more elements, growing at least geometrically so that repeated small
+// reserves stay amortised.
+template <class V>
+void reserve_more(V& v, std::size_t additional) {
+  const std::size_t need = v.size() + additional;
+  if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 // Sparse set of entities: `sparse[entity.index]` is the position in `dense`.
 class EntitySet {
  public:
@@ -94,18 +103,100 @@ class AliveSet : public EntitySet {
  public:
   void add(Entity e) { push(e); }
   void erase(Entity e) { swap_out(e); }
+  void reserve(std::size_t additional, std::size_t slots) {
+    reserve_more(dense_, additional);
+    if (slots > sparse_.size()) reserve_more(sparse_, slots - sparse_.size());
+  }
+};
+
+// Which storages hold an entity of each slot: one bit per storage, so that a despawn visits
+// only the storages its entity is in. A storage holds at most one entity per slot.
+class ComponentMasks {
+ public:
+  void set(std::uint32_t index, std::uint32_t bit) {
+    if (index >= slots_) grow(index);
+    words_[std::size_t(index) * width_ + bit / 64] |= std::uint64_t(1) << (bit % 64);
+  }
+  bool test(std::uint32_t index, std::uint32_t bit) const {
+    return index < slots_ &&
+           (words_[std::size_t(index) * width_ + bit / 64] >> (bit % 64) & 1) != 0;
+  }
+  // ORs the slot's words into `into` (one word per storage word).
+  void gather(std::uint32_t index, std::vector<std::uint64_t>& into) const {
+    if (index >= slots_) return;
+    into.resize(width_);
+    for (std::uint32_t w = 0; w < width_; ++w) into[w] |= words_[std::size_t(index) * width_ + w];
+  }
+  void clear(std::uint32_t index, std::uint32_t bit) {
+    words_[std::size_t(index) * width_ + bit / 64] &= ~(std::uint64_t(1) << (bit % 64));
+  }
+  // Calls `f(bit)` for each storage of the slot, lowest bit first; `f` may clear bits.
+  template <class F>
+  void for_each(std::uint32_t index, F&& f) const {
+    if (index >= slots_) return;
+    for (std::uint32_t w = 0; w < width_; ++w) {
+      std::uint64_t word = words_[std::size_t(index) * width_ + w];
+      while (word) {
+        const auto bit = std::uint32_t(__builtin_ctzll(word));
+        word &= word - 1;
+        f(w * 64 + bit);
+      }
+    }
+  }
+  void reserve(std::size_t slots) {
+    if (slots > slots_) reserve_more(words_, (slots - slots_) * width_);
+  }
+  // Drops every bit and makes room for `bits` storages.
+  void reset(std::uint32_t bits);
+
+ private:
+  void grow(std::uint32_t index);
+
+  std::vector<std::uint64_t> words_;
+  std::uint32_t width_ = 1;  // words per slot
+  std::uint32_t slots_ = 0;
 };
 
 class StorageBase : public EntitySet {
  public:
   virtual ~StorageBase() = default;
   virtual bool erase(Entity e) = 0;
+  // Erases, in list order, each listed entity whose slot this storage holds.
+  virtual void erase_listed(std::span<const Entity> list) = 0;
+  virtual void reserve(std::size_t additional) = 0;
   const std::vector<ComponentTicks>& all_ticks() const { return ticks_; }
   ComponentTicks& ticks_at(std::uint32_t at) { return ticks_[at]; }
   const ComponentTicks& ticks_at(std::uint32_t at) const { return ticks_[at]; }
+  // Ties the storage to its world's masks under `bit`.
+  void attach(ComponentMasks& masks, std::uint32_t bit) {
+    masks_ = &masks;
+    bit_ = bit;
+  }
 
  protected:
+  std::uint32_t push_marked(Entity e) {
+    std::uint32_t at = push(e);
+    if (masks_) masks_->set(e.index, bit_);
+    return at;
+  }
+  std::uint32_t swap_out_marked(Entity e) {
+    std::uint32_t at = swap_out(e);
+    if (masks_) masks_->clear(e.index, bit_);
+    return at;
+  }
+  void reserve_sets(std::size_t additional) {
+    reserve_more(dense_, additional);
+    reserve_more(ticks_, additional);
+  }
+
   std::vector<ComponentTicks> ticks_;
+
+ private:
+  ComponentMasks* masks_ = nullptr;
+  std::uint32_t bit_ = 0;
+
+ protected:
+  bool marked(std::uint32_t index) const { return !masks_ || masks_->test(index, bit_); }
 };
 
 template <class T>
@@ -119,13 +210,13 @@ class Storage final : public StorageBase {
       ticks_[at].changed = tick;
       return;
     }
-    push(e);
+    push_marked(e);
     data_.push_back(std::move(value));
     ticks_.push_back({tick, tick});
   }
   bool erase(Entity e) override {
     if (!contains(e)) return false;
-    std::uint32_t at = swap_out(e);
+    std::uint32_t at = swap_out_marked(e);
     if (at + 1 != data_.size()) {
       data_[at] = std::move(data_.back());
       ticks_[at] = ticks_.back();
@@ -133,6 +224,21 @@ class Storage final : public StorageBase {
     data_.pop_back();
     ticks_.pop_back();
     return true;
+  }
+  void erase_listed(std::span<const Entity> list) override {
+    for (Entity e : list)
+      if (marked(e.index)) erase(e);
+  }
+  void reserve(std::size_t additional) override {
+    reserve_sets(additional);
+    reserve_more(data_, additional);
+  }
+  // Inserts `values[i]` for each `list[i]` whose `live[i]` is set, in list order.
+  void insert_column(std::span<const Entity> list, const std::vector<std::uint8_t>& live,
+                     std::vector<T>& values, Tick tick) {
+    reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (live[i]) insert(list[i], std::move(values[i]), tick);
   }
   // Removes and hands back the value.
   std::optional<T> take(Entity e) {
@@ -238,11 +344,23 @@ class World {
     return e;
   }
   Entity spawn_empty();
+  // Spawns `count` entities without components: the same ids, in the same order, as `count`
+  // calls of spawn_empty.
+  std::vector<Entity> spawn_batch(std::size_t count);
+  // Makes room in the storages of Cs for `additional` more components each.
+  template <UserComponent... Cs>
+  void reserve(std::size_t additional) {
+    (storage<Cs>().reserve(additional), ...);
+  }
   bool alive(Entity e) const { return alive_.contains(e); }
   std::size_t entity_count() const { return alive_.size(); }
   const std::vector<Entity>& entities() const { return alive_.entities(); }
   // Despawns the entity and all its descendants and unlinks it from its parent.
   bool despawn(Entity e);
+  // Despawns each entity in turn as despawn does, with the same entities, hierarchy, storage
+  // order and generations after; returns how many were alive. The components are dropped one
+  // storage after the other rather than one entity after the other.
+  std::size_t despawn_batch(std::span<const Entity> list);
 
   // --- components
   // Inserts or replaces components; false when the entity is not alive.
@@ -251,6 +369,20 @@ class World {
     if (!alive(e)) return false;
     (storage<Cs>().insert(e, std::move(components), tick_), ...);
     return true;
+  }
+  // Inserts or replaces components of many entities: `list[i]` gets the i-th value of each
+  // column, with the same result as insert called for each entity in list order (one storage
+  // is filled after the other). Dead entities get nothing; returns how many were alive. Each
+  // column has the list's length, else std::invalid_argument.
+  template <UserComponent... Cs>
+  std::size_t insert_batch(std::span<const Entity> list, std::vector<Cs>... columns) {
+    if (((columns.size() != list.size()) || ...))
+      throw std::invalid_argument("insert_batch: a column's length differs from the list's");
+    std::vector<std::uint8_t> live(list.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) count += live[i] = alive(list[i]);
+    (storage<Cs>().insert_column(list, live, columns, tick_), ...);
+    return count;
   }
   template <UserComponent T>
   std::optional<T> remove(Entity e) {
@@ -398,7 +530,7 @@ class World {
     auto index = detail::type_index<T>();
     if (index >= storages_.size()) storages_.resize(std::size_t(index) + 1);
     auto& slot = storages_[index];
-    if (!slot) slot = std::make_unique<detail::Storage<T>>();
+    if (!slot) add_storage(index, std::make_unique<detail::Storage<T>>());
     return static_cast<detail::Storage<T>&>(*slot);
   }
   template <Component T>
@@ -429,7 +561,15 @@ class World {
     auto index = detail::type_index<T>();
     return index < resources_.size() ? resources_[index].get() : nullptr;
   }
-  void despawn_one(Entity e);
+  // With `batch`, only the hierarchy storages change at once: `e` is appended to the batch's
+  // list, for the other storages to erase after.
+  struct Batch {
+    std::vector<Entity> list;
+    std::vector<std::uint64_t> storages;  // mask bits of the storages the list is in
+  };
+  void despawn_one(Entity e, Batch* batch = nullptr);
+  void reserve_entities(std::size_t additional);
+  void add_storage(std::uint32_t index, std::unique_ptr<detail::StorageBase> storage);
   void forget_resource(std::uint32_t index);
   void unlink_from_parent(Entity child);
 
@@ -439,7 +579,10 @@ class World {
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
   detail::AliveSet alive_;
+  detail::ComponentMasks masks_;  // before the storages, which point at it
   std::vector<std::unique_ptr<detail::StorageBase>> storages_;
+  // The storages by mask bit: bits follow the type indices, as storages_ does.
+  std::vector<detail::StorageBase*> by_bit_;
   std::vector<std::unique_ptr<detail::ResourceBox>> resources_;
   std::vector<std::uint32_t> resource_order_;  // type indices in insertion order
   struct MessageType {

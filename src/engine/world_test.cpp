@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -191,6 +193,140 @@ TEST(World, TeardownDropsComponentsThenResourcesLastInsertedFirst) {
   }
   EXPECT_EQ(log, (std::vector<std::string>{"removed", "sprite", "again", "textures", "renderer",
                                            "window"}));
+}
+
+// Twelve entities with a hierarchy, two of them dead (free slots); `list` names what a despawn
+// takes: a child of a kept parent, a dead id, a parent with its child and grandchild, a child
+// before its parent, and one id twice.
+struct Scene {
+  World w;
+  std::vector<Entity> all;
+  std::vector<Entity> list;
+  Scene() {
+    for (int i = 0; i < 12; ++i) all.push_back(w.spawn(Pos{i, 0}, Name{std::to_string(i)}));
+    w.despawn(all[2]);
+    w.despawn(all[5]);
+    w.add_child(all[0], all[1]);
+    w.add_child(all[0], all[3]);
+    w.add_child(all[4], all[6]);
+    w.add_child(all[6], all[7]);
+    w.add_child(all[8], all[9]);
+    w.increment_tick();
+    list = {all[1], all[2], all[4], all[6], all[9], all[8], all[10], all[10]};
+  }
+};
+
+TEST(World, BatchSpawnAndDespawnMatchOneByOne) {
+  Scene batch, single;
+  EXPECT_EQ(batch.w.despawn_batch(batch.list), 5u);
+  std::size_t despawned = 0;
+  for (Entity e : single.list) despawned += single.w.despawn(e);
+  ASSERT_EQ(despawned, 5u);
+
+  EXPECT_EQ(batch.w.entities(), single.w.entities());
+  EXPECT_EQ(batch.w.storage<Pos>().entities(), single.w.storage<Pos>().entities());
+  EXPECT_EQ(batch.w.storage<Name>().entities(), single.w.storage<Name>().entities());
+  EXPECT_EQ(batch.w.storage<engine::Parent>().entities(),
+            single.w.storage<engine::Parent>().entities());
+  EXPECT_EQ(batch.w.storage<engine::Children>().entities(),
+            single.w.storage<engine::Children>().entities());
+  for (Entity gone : {batch.all[7], batch.all[11]})
+    EXPECT_EQ(batch.w.alive(gone), single.w.alive(gone));
+  const Entity kept = batch.all[0];
+  EXPECT_EQ(std::vector(batch.w.children(kept).begin(), batch.w.children(kept).end()),
+            (std::vector{batch.all[3]}));
+  EXPECT_EQ(batch.w.ticks<engine::Children>(kept)->changed,
+            single.w.ticks<engine::Children>(kept)->changed);
+
+  // The freed slots come back in the same order under the same new generations.
+  std::vector<Entity> spawned = batch.w.spawn_batch(9);
+  std::vector<Entity> one_by_one;
+  for (int i = 0; i < 9; ++i) one_by_one.push_back(single.w.spawn_empty());
+  EXPECT_EQ(spawned, one_by_one);
+  EXPECT_EQ(batch.w.entities(), single.w.entities());
+  for (Entity e : spawned) {
+    EXPECT_FALSE(batch.w.has<Pos>(e));
+    EXPECT_EQ(batch.w.parent(e), std::nullopt);
+    EXPECT_TRUE(batch.w.children(e).empty());
+  }
+  EXPECT_TRUE(batch.w.spawn_batch(0).empty());
+}
+
+template <int N>
+struct Many {
+  Noted n;
+};
+
+template <int... N>
+void insert_many(World& w, Entity e, std::vector<std::string>& log,
+                 std::integer_sequence<int, N...>) {
+  // The last type first: each storage comes before the ones made already.
+  constexpr int last = sizeof...(N) - 1;
+  (w.insert(e, Many<last - N>{{&log, std::to_string(last - N)}}), ...);
+}
+template <int... N>
+std::vector<std::size_t> many_sizes(World& w, std::integer_sequence<int, N...>) {
+  return {w.storage<Many<N>>().size()...};
+}
+
+TEST(World, DespawnDropsEveryComponentInTypeOrderWhateverOrderTheStoragesCameIn) {
+  constexpr auto seventy = std::make_integer_sequence<int, 70>{};
+  World w;
+  // The types are known in ascending order, and their storages are made in descending order,
+  // past 64 of them.
+  [&]<int... N>(std::integer_sequence<int, N...>) { (w.has<Many<N>>(Entity{}), ...); }(seventy);
+  std::vector<std::string> log;
+  Entity a = w.spawn(Pos{1, 1});
+  Entity b = w.spawn(Pos{2, 2});
+  insert_many(w, a, log, seventy);
+  insert_many(w, b, log, seventy);
+  ASSERT_TRUE(log.empty());
+
+  ASSERT_TRUE(w.despawn(b));  // last in every storage: each value is destroyed in place
+  std::vector<std::string> in_type_order;
+  for (int i = 0; i < 70; ++i) in_type_order.push_back(std::to_string(i));
+  EXPECT_EQ(log, in_type_order);
+  EXPECT_EQ(many_sizes(w, seventy), std::vector<std::size_t>(70, 1));
+  EXPECT_EQ(w.storage<Pos>().entities(), (std::vector{a}));
+
+  Entity reused = w.spawn_empty();  // b's slot
+  ASSERT_EQ(reused.index, b.index);
+  w.insert(reused, Pos{3, 3});
+  ASSERT_TRUE(w.despawn(a));
+  EXPECT_EQ(many_sizes(w, seventy), std::vector<std::size_t>(70, 0));
+  EXPECT_EQ(w.storage<Pos>().entities(), (std::vector{reused}));
+}
+
+TEST(World, BatchInsertMatchesInsertingOneByOne) {
+  Scene batch, single;
+  // A dead id, a replacement (all[0] has both already), an entity listed twice.
+  const std::vector<int> picks = {0, 2, 3, 11, 3, 7};
+  std::vector<Entity> list;
+  std::vector<Pos> positions;
+  std::vector<Name> names;
+  for (int k : picks) {
+    list.push_back(batch.all[k]);
+    positions.push_back(Pos{k, 100 + int(positions.size())});
+    names.push_back(Name{"new " + std::to_string(positions.size())});
+  }
+  batch.w.increment_tick();
+  single.w.increment_tick();
+  EXPECT_EQ(batch.w.insert_batch(list, positions, names), 5u);
+  for (std::size_t i = 0; i < list.size(); ++i) single.w.insert(list[i], positions[i], names[i]);
+
+  EXPECT_EQ(batch.w.storage<Pos>().entities(), single.w.storage<Pos>().entities());
+  EXPECT_EQ(batch.w.storage<Name>().entities(), single.w.storage<Name>().entities());
+  for (Entity e : batch.w.entities()) {
+    SCOPED_TRACE(e.index);
+    EXPECT_EQ(*batch.w.get<Pos>(e), *single.w.get<Pos>(e));
+    EXPECT_EQ(batch.w.get<Name>(e)->text, single.w.get<Name>(e)->text);
+    EXPECT_EQ(batch.w.ticks<Pos>(e)->added, single.w.ticks<Pos>(e)->added);
+    EXPECT_EQ(batch.w.ticks<Pos>(e)->changed, single.w.ticks<Pos>(e)->changed);
+  }
+  EXPECT_EQ(batch.w.get<Pos>(batch.all[3])->y, 104);  // the later value of a twice-listed entity
+
+  EXPECT_THROW(batch.w.insert_batch(list, std::vector<Pos>(2)), std::invalid_argument);
+  EXPECT_EQ(batch.w.get<Pos>(batch.all[0])->y, 100);  // a refused batch changes nothing
 }
 
 }  // namespace
