@@ -188,15 +188,13 @@ class StorageBase : public EntitySet {
     reserve_more(dense_, additional);
     reserve_more(ticks_, additional);
   }
+  bool marked(std::uint32_t index) const { return !masks_ || masks_->test(index, bit_); }
 
   std::vector<ComponentTicks> ticks_;
 
  private:
   ComponentMasks* masks_ = nullptr;
   std::uint32_t bit_ = 0;
-
- protected:
-  bool marked(std::uint32_t index) const { return !masks_ || masks_->test(index, bit_); }
 };
 
 template <class T>
