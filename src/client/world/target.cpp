@@ -26,17 +26,6 @@ std::optional<protocol::Who> figure_on(const session::Session& s,
   return std::nullopt;
 }
 
-const characters::Character* listed(const session::Session& s, const protocol::Who& who,
-                                    const engine::Query<const characters::Character>& figures) {
-  std::optional<engine::Entity> e;
-  if (const auto* p = who.get_if<protocol::Who::Player>()) {
-    if (auto it = s.players.find(p->id); it != s.players.end()) e = it->second;
-  } else if (const auto* m = who.get_if<protocol::Who::Monster>()) {
-    if (auto it = s.monsters.find(m->id); it != s.monsters.end()) e = it->second;
-  }
-  return e ? figures.get(*e) : nullptr;
-}
-
 }  // namespace
 
 void click_to_target(
@@ -68,7 +57,8 @@ void click_to_target(
 void draw_marker(engine::Res<session::Session> session, engine::Query<const characters::Character> figures,
                  engine::ResMut<engine::Gizmos> gizmos) {
   if (!session->target) return;
-  const characters::Character* c = listed(*session, *session->target, figures);
+  const auto e = session::figure(*session, *session->target);
+  const characters::Character* c = e ? figures.get(*e) : nullptr;
   if (!c) return;
   const characters::Vec2 at = c->position();
   constexpr engine::Color gold = engine::Color::srgb(1.0f, 0.85f, 0.2f);
