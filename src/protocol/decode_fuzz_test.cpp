@@ -79,9 +79,6 @@ namespace {
 
 using codec::Bytes;
 
-constexpr std::int64_t kBytesPerInputByte = kDecodeBytesPerInputByte;
-constexpr std::int64_t kAllowance = kDecodeAllowance;
-
 struct Peak {
   bool decoded = false;
   std::int64_t bytes = 0;
@@ -144,8 +141,8 @@ TEST(ServerFrameFuzz, MutatedAndRandomBodiesDecodeSafelyWithinBoundedMemory) {
     ++runs;
     decoded += peak.decoded ? 1 : 0;
     const auto input = static_cast<std::int64_t>(body.size());
-    ASSERT_LE(peak.bytes, kBytesPerInputByte * input + kAllowance) << "input of " << body.size();
-    if (input > 0) worst = std::max(worst, (peak.bytes - kAllowance) / input);
+    ASSERT_LE(peak.bytes, kDecodeBytesPerInputByte * input + kDecodeAllowance) << "input of " << body.size();
+    if (input > 0) worst = std::max(worst, (peak.bytes - kDecodeAllowance) / input);
   };
   for (const auto& s : seeds) check(s);
   for (int round = 0; round < 6000; ++round) {
