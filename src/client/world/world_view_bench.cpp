@@ -172,15 +172,20 @@ struct Scene {
       for (protocol::MonsterId id : speakers) w.session().bubbles.emplace_back(id, "Grr, who goes there?");
   }
 
-  // The map camera's quads, and the order in which the renderer draws them.
-  double quads_seconds(std::vector<engine::Quad>& quads, std::size_t& count) {
-    thread_local std::vector<engine::QuadRun> order;
-    const double start = cpu_seconds();
+  // The map camera's quads.
+  void extract_map(std::vector<engine::Quad>& quads) {
     quads.clear();
     const auto* camera = w.world().get<engine::Camera2d>(map_camera);
     const auto* at = w.world().get<engine::GlobalTransform>(map_camera);
     auto view = engine::camera_view(*camera, *at, w.world().resource<engine::PrimaryWindow>().geometry());
     if (view) engine::extract_view(w.world(), map_camera, *view, quads);
+  }
+
+  // The map camera's quads, and the order in which the renderer draws them.
+  double quads_seconds(std::vector<engine::Quad>& quads, std::size_t& count) {
+    thread_local std::vector<engine::QuadRun> order;
+    const double start = cpu_seconds();
+    extract_map(quads);
     engine::depth_order(quads, order);
     count = quads.size();
     return cpu_seconds() - start;
@@ -228,11 +233,7 @@ void BM_WorldView(benchmark::State& state) {
         const double t1 = cpu_seconds();
         engine::layout_texts(scene.w.world(), scene.w.world().resource<engine::PrimaryWindow>().scale_factor);
         const double t2 = cpu_seconds();
-        quads.clear();
-        const auto* camera = scene.w.world().get<engine::Camera2d>(scene.map_camera);
-        const auto* at = scene.w.world().get<engine::GlobalTransform>(scene.map_camera);
-        auto view = engine::camera_view(*camera, *at, scene.w.world().resource<engine::PrimaryWindow>().geometry());
-        if (view) engine::extract_view(scene.w.world(), scene.map_camera, *view, quads);
+        scene.extract_map(quads);
         const double t3 = cpu_seconds();
         thread_local std::vector<engine::QuadRun> order;
         engine::depth_order(quads, order);
