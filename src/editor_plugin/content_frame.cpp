@@ -42,21 +42,9 @@ bool drag(std::string_view id, ImGuiDataType type, const char* spec, T& value, T
   const bool changed = ImGui::DragScalar(label.c_str(), type, &v, 1.0f, &lo, &hi, format.c_str(),
                                          ImGuiSliderFlags_AlwaysClamp);
   if (changed) value = std::clamp(v, lo, hi);
-  auto& r = engine::gui::recording();
-  if (r.on) {
-    engine::gui::Shown s;
-    s.kind = engine::gui::Shown::Kind::Field;
-    s.text = std::to_string(value);
-    s.name = std::string(id);
-    s.min = ImGui::GetItemRectMin();
-    s.max = ImGui::GetItemRectMax();
-    const std::size_t before = r.items.size();
-    engine::gui::note_text(s.text, ImGui::GetColorU32(ImGuiCol_Text));  // for the window's id
-    if (r.items.size() > before) {
-      s.window = r.items.back().window;
-      r.items.back() = std::move(s);
-    }
-  }
+  if (auto* s = engine::gui::note(engine::gui::Shown::Kind::Field, std::to_string(value), 0, ImGui::GetItemRectMin(),
+                                  ImGui::GetItemRectMax()))
+    s->name = std::string(id);
   return changed;
 }
 
@@ -82,14 +70,10 @@ bool number(std::string_view id, std::uint64_t& value, std::uint64_t lo, std::ui
 bool check(std::string_view id, std::string_view label, bool& value) {
   const std::string imgui_label = std::string(label) + "##" + std::string(id);
   const bool changed = ImGui::Checkbox(imgui_label.c_str(), &value);
-  auto& r = engine::gui::recording();
-  const std::size_t before = r.items.size();
-  engine::gui::note_text(label, ImGui::GetColorU32(ImGuiCol_Text));
-  if (r.items.size() > before) {
-    auto& s = r.items.back();
-    s.kind = engine::gui::Shown::Kind::Button;
-    s.name = std::string(id);
-    s.selected = value;
+  if (auto* s = engine::gui::note(engine::gui::Shown::Kind::Button, label, ImGui::GetColorU32(ImGuiCol_Text),
+                                  ImGui::GetItemRectMin(), ImGui::GetItemRectMax())) {
+    s->name = std::string(id);
+    s->selected = value;
   }
   return changed;
 }

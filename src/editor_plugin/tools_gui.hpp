@@ -12,20 +12,12 @@ namespace editor_plugin::tools::gui_rows {
 
 inline constexpr std::string_view kWindow = "map_editor";
 
-// Notes something drawn by hand in the recording (tests read it back).
+// Notes something drawn by hand in the recording (tests read it back), always as the panel's.
 inline engine::gui::Shown* note(engine::gui::Shown::Kind kind, std::string_view text, ImU32 colour, ImVec2 min,
                                 ImVec2 max) {
-  auto& r = engine::gui::recording();
-  if (!r.on) return nullptr;
-  engine::gui::Shown s;
-  s.kind = kind;
-  s.window = std::string(kWindow);
-  s.text = std::string(text);
-  s.colour = colour;
-  s.min = min;
-  s.max = max;
-  r.items.push_back(std::move(s));
-  return &r.items.back();
+  engine::gui::Shown* s = engine::gui::note(kind, text, colour, min, max);
+  if (s) s->window = std::string(kWindow);
+  return s;
 }
 
 inline void weak(std::string_view s) { engine::gui::text(s, {.colour = engine::gui::look().weak_text}); }

@@ -103,16 +103,20 @@ void special_combo(Editor& editor, bool maps, bool items, bool shops) {
   ImFont* font = current && bold ? bold : ImGui::GetFont();
   list->AddText(font, ImGui::GetFontSize(), {at.x + style.FramePadding.x, at.y + style.FramePadding.y}, colour,
                 shown.data(), shown.data() + shown.size());
-  Shown* record = gui_rows::note(Shown::Kind::Combo, shown, colour, at, max);
-  if (record) record->name = "special-brush";
+  auto offered = [&](const SpecialKind& k) {
+    return (k.brush != Brush::Warp || maps) && ((k.brush != Brush::Item && k.brush != Brush::LockedDoor) || items) &&
+           (k.brush != Brush::Shop || shops);
+  };
+  // The choices are noted with the combo, before the entries' own notes can move it.
+  if (Shown* record = gui_rows::note(Shown::Kind::Combo, shown, colour, at, max)) {
+    record->name = "special-brush";
+    for (const SpecialKind& k : kSpecialKinds)
+      if (offered(k)) record->entries.emplace_back(k.label);
+  }
+  if (!open) return;
   for (std::size_t i = 0; i < kSpecialKindCount; ++i) {
     const SpecialKind& k = kSpecialKinds[i];
-    const bool offered = (k.brush != Brush::Warp || maps) &&
-                         ((k.brush != Brush::Item && k.brush != Brush::LockedDoor) || items) &&
-                         (k.brush != Brush::Shop || shops);
-    if (!offered) continue;
-    if (record) record->entries.emplace_back(k.label);
-    if (!open) continue;
+    if (!offered(k)) continue;
     gui::SlotId slot{int(i)};
     const ImVec2 p = ImGui::GetCursorScreenPos();
     if (ImGui::Selectable("##entry", editor.brush == k.brush)) editor.brush = k.brush;
@@ -121,7 +125,7 @@ void special_combo(Editor& editor, bool maps, bool items, bool shops) {
     gui_rows::note(Shown::Kind::Entry, k.label, opaque_rgba(k.colour), ImGui::GetItemRectMin(),
                    ImGui::GetItemRectMax());
   }
-  if (open) ImGui::EndCombo();
+  ImGui::EndCombo();
 }
 
 }  // namespace
