@@ -1,16 +1,14 @@
 #include "engine/capture.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <stb/stb_image_write.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <optional>
 #include <system_error>
+
+#include "engine/files.hpp"
 
 namespace engine {
 namespace {
@@ -47,51 +45,6 @@ bool encode(Format format, const Pixels& pixels, Bytes& out) {
   return false;
 }
 
-// The error number of the first call that failed, 0 when the whole file was written and closed.
-int write_and_close(int fd, const Bytes& bytes, bool sync) {
-  int error = 0;
-  for (std::size_t done = 0; done < bytes.size() && !error;) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += std::size_t(n);
-    else if (n < 0 && errno != EINTR) error = errno;
-  }
-  if (!error && sync && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  return error;
-}
-
-// A new file in the folder of `path`, open for writing; -1 with errno when none can be made.
-int make_temporary(const fs::path& path, fs::path& temporary) {
-  static std::atomic<unsigned> serial{0};
-  for (;;) {
-    temporary = path.parent_path() / fmt::format(".save-{}-{}.tmp", ::getpid(), serial++);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-}
-
-int write_in_place(const fs::path& path, const Bytes& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  return fd < 0 ? errno : write_and_close(fd, bytes, false);
-}
-
-// The whole file appears at once: a reader never sees it half-written, and a failed save leaves
-// what was there.
-int write_whole(const fs::path& path, const Bytes& bytes) {
-  fs::path temporary;
-  const int fd = make_temporary(path, temporary);
-  if (fd < 0) {
-    const int error = errno;
-    // A folder that takes no new files may still hold a writable file at the target.
-    if (error == EACCES || error == EPERM || error == EROFS) return write_in_place(path, bytes);
-    return error;
-  }
-  int error = write_and_close(fd, bytes, true);
-  if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error) ::unlink(temporary.c_str());
-  return error;
-}
-
 }  // namespace
 
 codec::Status<std::string> save_image(const std::filesystem::path& path, const Pixels& pixels) {
@@ -109,7 +62,8 @@ codec::Status<std::string> save_image(const std::filesystem::path& path, const P
   for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
   Bytes bytes;
   if (!encode(*format, opaque, bytes)) return fail("the picture could not be encoded");
-  if (const int error = write_whole(path, bytes)) return fail(std::generic_category().message(error));
+  if (const std::error_code error = files::write_whole(path, bytes, {.in_place_fallback = true}))
+    return fail(error.message());
   return codec::Ok{};
 }
 

@@ -1,22 +1,16 @@
 #pragma once
-// Test support for the window tests: a captured picture read back, and a colour matcher; for
-// saves that fail: a file size limit, and file permissions that hold also for root.
+// Test support for the window tests: a captured picture read back, and a colour matcher; with
+// the support for saves that fail (files_testing.hpp).
 
 #include <gmock/gmock.h>
-#include <linux/capability.h>
 #include <stb/stb_image.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <string>
 #include <vector>
+
+#include "engine/files_testing.hpp"
 
 namespace engine::testing {
 
@@ -59,72 +53,6 @@ inline Picture load_png(const std::filesystem::path& path) {
 MATCHER_P3(IsColour, r, g, b, "") {
   *result_listener << "is (" << arg.r << ", " << arg.g << ", " << arg.b << ")";
   return std::abs(arg.r - r) <= 3 && std::abs(arg.g - g) <= 3 && std::abs(arg.b - b) <= 3;
-}
-
-// While it lives, no file of this process grows beyond `bytes`: a write past it fails half-way
-// with "File too large", as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    signal_ = std::signal(SIGXFSZ, SIG_IGN);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, signal_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*signal_)(int) = SIG_DFL;
-};
-
-// While it lives, file permissions bind the calling thread even when it runs as root: the
-// capabilities that override them leave its effective set.
-class PermissionsHold {
- public:
-  PermissionsHold() {
-    saved_ok_ = ::syscall(SYS_capget, &header_, saved_) == 0;
-    if (!saved_ok_) return;
-    __user_cap_data_struct data[2] = {saved_[0], saved_[1]};
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[cap / 32].effective &= ~(1u << (cap % 32));
-    ::syscall(SYS_capset, &header_, data);
-  }
-  ~PermissionsHold() {
-    if (saved_ok_) ::syscall(SYS_capset, &header_, saved_);
-  }
-  PermissionsHold(const PermissionsHold&) = delete;
-  PermissionsHold& operator=(const PermissionsHold&) = delete;
-
-  // Whether a folder without write permission refuses a new file here.
-  static bool holds_in(const std::filesystem::path& read_only_folder) {
-    const std::filesystem::path probe = read_only_folder / "probe";
-    std::ofstream(probe) << "x";
-    std::error_code ignored;
-    return !std::filesystem::remove(probe, ignored);
-  }
-
- private:
-  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2]{};
-  bool saved_ok_ = false;
-};
-
-// The names in a folder, hidden ones included.
-inline std::set<std::string> names_in(const std::filesystem::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
-inline std::string file_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace engine::testing

@@ -34,6 +34,9 @@
 // GUI windows (gui.hpp) draw through the safe widgets of gui_widgets.hpp: outside texts are never
 // formats or ids, text edits keep byte and character caps, and with GuiSettings.record on every
 // widget notes what it drew, for tests to read and click by label.
+//
+// Files are saved whole through files.hpp: written beside the target and renamed over it, so a
+// crash or a full disk leaves the earlier file, never a part of the new one.
 
 #include "engine/app.hpp"
 #include "engine/commands.hpp"

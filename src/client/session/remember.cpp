@@ -1,18 +1,16 @@
 #include "client/session/remember.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <spdlog/spdlog.h>
 #include <string_view>
 
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
 #include "codec/codec.hpp"
+#include "engine/files.hpp"
 
 namespace client::remember {
 
@@ -121,46 +119,9 @@ void save(const std::filesystem::path& path, const Remembered& login) {
   };
   const std::string text = login.name + "\n" + to_hex(login.token) + "\n";
 
-  std::error_code ec;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return warn(ec.message());
-  }
-  // A fresh owner-only file beside the target, never following a link, then renamed over it.
-  std::random_device rd;
-  std::filesystem::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    tmp = path;
-    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return warn(errno_text(errno));
-  bool ok = ::fchmod(fd, 0600) == 0;
-  std::size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  int err = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    warn(errno_text(err));
-  }
+  // The token is a secret: owner-only, and a link at the path is replaced, never written through.
+  const engine::files::WriteOptions options{.make_folders = true, .owner_only = true, .follow_links = false};
+  if (const std::error_code error = engine::files::write_whole(path, text, options)) warn(error.message());
 }
 
 void forget(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
+#include "engine/files.hpp"
 
 namespace client::keys {
 
@@ -172,8 +173,9 @@ bool KeyBindings::bind(Action action, SDL_Scancode code) {
 
 void KeyBindings::save() const {
   if (!path) return;
-  if (auto error = player_file::write_whole(*path, to_text())) {
-    log_file::logger("client::keys").warn("couldn't save the key bindings in {}: {}", path->string(), *error);
+  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::kWriteOptions)) {
+    log_file::logger("client::keys").warn("couldn't save the key bindings in {}: {}", path->string(),
+                                         error.message());
   }
 }
 

@@ -4,14 +4,12 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <system_error>
 
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
 #include "codec/codec.hpp"
+#include "engine/files.hpp"
 
 namespace client::layout {
 
@@ -29,20 +27,6 @@ namespace {
 bool usable(const SavedWindow& w) {
   return std::isfinite(w.width) && std::isfinite(w.height) && std::fabs(w.width) <= kAbsurdSide &&
          std::fabs(w.height) <= kAbsurdSide;
-}
-
-// Writes the whole file, making its folder first; the operating system's error text on failure.
-std::optional<std::string> write_whole(const fs::path& path, const std::string& text) {
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (ec) return ec.message();
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return std::error_code(errno ? errno : EIO, std::generic_category()).message();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return std::error_code(errno ? errno : EIO, std::generic_category()).message();
-  return std::nullopt;
 }
 
 float effective_scale(const PrimaryWindow& w) {
@@ -123,8 +107,8 @@ Kept keep(Layout& layout, const Frame& frame, PrimaryWindow* window, engine::gui
   }
   if (*text == layout.last_text) return kept;
   if (layout.path) {
-    if (auto error = write_whole(*layout.path, *text)) {
-      log().warn("couldn't save the window layout in {}: {}", layout.path->string(), *error);
+    if (const auto error = engine::files::write_whole(*layout.path, *text, player_file::kWriteOptions)) {
+      log().warn("couldn't save the window layout in {}: {}", layout.path->string(), error.message());
     } else {
       kept.written = true;
     }

@@ -4,12 +4,11 @@
 #include <spdlog/logger.h>
 
 #include <cstdlib>
-#include <system_error>
 
 #include "client/shell/log_file.hpp"
-#include "client/shell/player_file.hpp"
 #include "client/shell/whole_file.hpp"
 #include "codec/codec.hpp"
+#include "engine/files.hpp"
 #include "protocol/frame.hpp"
 
 namespace client::map_cache {
@@ -115,17 +114,12 @@ std::optional<protocol::MapPackage> MapCache::get(const game_core::ids::MapId& i
 void MapCache::put(protocol::MapPackage package) {
   if (auto path = file(package.map.id)) {
     const codec::Bytes bytes = codec::encode(package);
-    auto temporary = *path;
-    temporary.replace_extension("tmp");
-    auto error = player_file::write_whole(
-        temporary, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!error) {
-      std::error_code ec;
-      std::filesystem::rename(temporary, *path, ec);
-      if (ec) error = ec.message();
-    }
+    // A cache: its files are checked on reading and fetched again when they are bad, so the
+    // write is not flushed to the disk, which would hold up the frame.
+    const auto error = engine::files::write_whole(*path, bytes, {.make_folders = true, .sync = false});
     if (error) {
-      log_file::logger(kTarget).warn("could not save map {} to the cache: {}", package.map.id.to_string(), *error);
+      log_file::logger(kTarget).warn("could not save map {} to the cache: {}", package.map.id.to_string(),
+                                        error.message());
     }
   }
   remember(std::move(package));

@@ -1,9 +1,6 @@
 #include "client/shell/player_file.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "client/shell/whole_file.hpp"
 #include "codec/codec.hpp"
@@ -59,21 +56,6 @@ void for_each_entry(std::string_view text,
     if (eq == std::string_view::npos) continue;
     entry(trim(line.substr(0, eq)), trim(line.substr(eq + 1)));
   }
-}
-
-std::optional<std::string> write_whole(const std::filesystem::path& path, std::string_view text) {
-  std::error_code ec;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return ec.message();
-  }
-  errno = 0;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return std::strerror(errno != 0 ? errno : EIO);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) return std::strerror(errno != 0 ? errno : EIO);
-  return std::nullopt;
 }
 
 }  // namespace client::player_file

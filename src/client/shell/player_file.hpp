@@ -1,11 +1,14 @@
 #pragma once
-// Reading and writing the small "name = value" text files of the settings folder.
+// Reading the small "name = value" text files of the settings folder, and how its files are
+// written.
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/files.hpp"
 
 namespace client::player_file {
 
@@ -21,8 +24,8 @@ void for_each_entry(std::string_view text,
 // Text trimmed of Unicode white space at both ends.
 std::string_view trim(std::string_view text);
 
-// Creates the parent folder with its missing parents, then writes the whole file, created or
-// truncated. Returns the operating system's error text on failure.
-std::optional<std::string> write_whole(const std::filesystem::path& path, std::string_view text);
+// How the files of the settings folder are written (engine::files::write_whole): their folder
+// made first, and in place where the folder takes no new files but the file may be written.
+inline constexpr engine::files::WriteOptions kWriteOptions{.make_folders = true, .in_place_fallback = true};
 
 }  // namespace client::player_file

@@ -7,6 +7,7 @@
 #include "client/shell/keys.hpp"
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
+#include "engine/files.hpp"
 
 namespace client::settings {
 
@@ -64,8 +65,8 @@ std::string Settings::to_text() const {
 
 void Settings::save() const {
   if (!path) return;
-  if (auto error = player_file::write_whole(*path, to_text())) {
-    log_file::logger("client::settings").warn("couldn't save the settings in {}: {}", path->string(), *error);
+  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::kWriteOptions)) {
+    log_file::logger("client::settings").warn("couldn't save the settings in {}: {}", path->string(), error.message());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "client/shell/log_capture_testing.hpp"
+#include "engine/files_testing.hpp"
 
 namespace fs = std::filesystem;
 using client::settings::Settings;
@@ -105,6 +106,24 @@ TEST_F(SettingsTest, AFailedSaveIsOneWarningNamingTheFile) {
   EXPECT_TRUE(lines[0].starts_with("warning client::settings: couldn't save the settings in " +
                                    file().string() + ": "))
       << lines[0];
+}
+
+TEST_F(SettingsTest, AWriteThatFailsHalfWayKeepsTheEarlierFile) {
+  const std::string earlier = "music_volume = 30\nfullscreen = yes\n";
+  write(earlier);
+  auto s = Settings::load_or_default();
+  s.music_volume = 10;
+  client::testing::LogCapture log;
+  {
+    engine::testing::FileSizeLimit full_disk(16);  // the new text is longer
+    s.save();
+  }
+  EXPECT_EQ(read(), earlier);
+  EXPECT_EQ(engine::testing::names_in(file().parent_path()), std::set<std::string>{"settings.txt"});
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "warning client::settings: couldn't save the settings in " + file().string() +
+                          ": File too large");
 }
 
 }  // namespace
