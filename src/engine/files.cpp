@@ -80,8 +80,15 @@ std::error_code write_whole(const fs::path& path, std::string_view bytes, const 
   if (options.follow_links && (error = resolve_links(target))) return error;
 
   const std::optional<mode_t> mode = mode_for(target, options);
+  const mode_t creation = options.owner_only ? 0600 : 0666;
   fs::path temporary;
-  const int fd = make_temporary(target, options.owner_only ? 0600 : 0666, temporary);
+  int fd = -1;
+  if (options.temporary) {
+    temporary = *options.temporary;
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, creation);
+  } else {
+    fd = make_temporary(target, creation, temporary);
+  }
   if (fd < 0) {
     const int number = errno;
     // A folder that takes no new files may still hold a writable file at the target.
@@ -91,7 +98,7 @@ std::error_code write_whole(const fs::path& path, std::string_view bytes, const 
   }
   int number = write_and_close(fd, bytes, mode, options.sync);
   if (!number && ::rename(temporary.c_str(), target.c_str()) != 0) number = errno;
-  if (number) ::unlink(temporary.c_str());
+  if (number && !options.temporary) ::unlink(temporary.c_str());
   return failure(number);
 }
 

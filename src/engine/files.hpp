@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -25,11 +26,14 @@ struct WriteOptions {
   // A link at the path is followed and the file it ends at is replaced; without, the link itself
   // is replaced and whatever it names stays untouched.
   bool follow_links = true;
+  // A temporary file of the caller's naming, created or emptied when it exists, in place of a new
+  // hidden one; it stays after a failure, for the next write to empty.
+  std::optional<std::filesystem::path> temporary;
 };
 
-// Writes `bytes` to a new hidden file beside the target (".save-<process>-<n>.tmp") and renames
-// it over the target. A failure leaves what was there and no temporary file behind. Gives the
-// error of the first step that failed, or none.
+// Writes `bytes` to a new hidden file beside the target (".save-<process>-<n>.tmp", or the given
+// temporary) and renames it over the target. A failure leaves what was there, and no hidden
+// temporary file behind. Gives the error of the first step that failed, or none.
 std::error_code write_whole(const std::filesystem::path& path, std::string_view bytes,
                             const WriteOptions& options = {});
 

@@ -116,7 +116,10 @@ void MapCache::put(protocol::MapPackage package) {
     const codec::Bytes bytes = codec::encode(package);
     // A cache: its files are checked on reading and fetched again when they are bad, so the
     // write is not flushed to the disk, which would hold up the frame.
-    const auto error = engine::files::write_whole(*path, bytes, {.make_folders = true, .sync = false});
+    auto temporary = *path;
+    temporary.replace_extension("tmp");
+    const auto error = engine::files::write_whole(
+        *path, bytes, {.make_folders = true, .sync = false, .temporary = std::move(temporary)});
     if (error) {
       log_file::logger(kTarget).warn("could not save map {} to the cache: {}", package.map.id.to_string(),
                                         error.message());

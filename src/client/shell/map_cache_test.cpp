@@ -226,4 +226,25 @@ TEST_F(MapCacheTest, AFailedSaveWarnsWithTheMapIdAndKeepsThePackage) {
                                  36);
 }
 
+TEST_F(MapCacheTest, AFailedRenameLeavesTheMapsTemporaryForTheNextSave) {
+  auto p = package(1, "Harbour");
+  const fs::path temporary = server_dir() / (p.map.id.to_string() + ".tmp");
+  // A folder with something in it stands where the map file goes: the rename fails.
+  fs::create_directories(file_of(p) / "inside");
+  client::testing::LogCapture log;
+  auto cache = MapCache::for_server(kServer);
+  cache.put(p);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(fs::is_regular_file(temporary));
+  EXPECT_EQ(cache.get(p.map.id, p.revision()), p);
+
+  // The next save empties and reuses it.
+  fs::remove_all(file_of(p));
+  auto edited = package(1, "Harbour at night");
+  cache.put(edited);
+  EXPECT_EQ(log.lines().size(), 1u);
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_EQ(MapCache::for_server(kServer).get(p.map.id, edited.revision()), edited);
+}
+
 }  // namespace
