@@ -118,7 +118,7 @@ DrawnMap DrawnMap::spawn(engine::Commands& commands, const game_core::map::Map& 
       w.insert_batch(ids, std::move(positions), std::vector(n, tm::TilemapId{layer_entity}),
                      std::move(indices), std::move(visible),
                      std::vector(n, tm::TileColor{engine::white}), std::vector(n, tm::TileFlip{}));
-      bundle.insert_into(w, layer_entity);
+      std::move(bundle).insert_into(w, layer_entity);
     });
   }
   return drawn;

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "engine/app.hpp"
 #include "engine/gui.hpp"
@@ -39,7 +40,7 @@ void BM_ExtractTilemapThreeLayers100x100(benchmark::State& state) {
         tile.insert_into(w, t);
         b.storage.set({x, y}, t);
       }
-    b.insert_into(w, map);
+    std::move(b).insert_into(w, map);
   }
   propagate_transforms(w);
   std::vector<Quad> quads;

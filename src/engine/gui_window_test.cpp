@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "engine/gui.hpp"
 #include "engine/tilemap.hpp"
@@ -54,7 +55,7 @@ Entity spawn_layer(World& w, ImageHandle sheet, float z, auto picture) {
       tile.insert_into(w, e);
       layer.storage.set(tile.position, e);
     }
-  layer.insert_into(w, map);
+  std::move(layer).insert_into(w, map);
   return map;
 }
 

@@ -32,7 +32,7 @@ void write_if_different(World& world, Entity e, const T& value) {
 // A component through its storage, looked up once for a whole pass; null when absent.
 template <class T>
 const T* in(const detail::Storage<T>* storage, Entity e) {
-  return storage && storage->contains(e) ? &storage->at(storage->position(e)) : nullptr;
+  return storage ? storage->find(e) : nullptr;
 }
 
 // Writes a value through its storage only when it differs, marking it changed then.

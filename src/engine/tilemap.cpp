@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/app.hpp"
 #include "engine/scene.hpp"
@@ -34,12 +35,17 @@ std::vector<Entity> TileStorage::entities() const {
   return out;
 }
 
-void TilemapBundle::insert_into(EntityCommands& entity) {
-  entity.insert(size, tile_size, grid_size, map_type, texture, storage, transform, visibility);
+// A copied bundle goes in as a moved copy: one list of parts.
+void TilemapBundle::insert_into(EntityCommands& entity) const& { TilemapBundle(*this).insert_into(entity); }
+
+void TilemapBundle::insert_into(World& world, Entity e) const& { TilemapBundle(*this).insert_into(world, e); }
+
+void TilemapBundle::insert_into(EntityCommands& entity) && {
+  entity.insert(size, tile_size, grid_size, map_type, texture, std::move(storage), transform, visibility);
 }
 
-void TilemapBundle::insert_into(World& world, Entity e) {
-  world.insert(e, size, tile_size, grid_size, map_type, texture, storage, transform, visibility);
+void TilemapBundle::insert_into(World& world, Entity e) && {
+  world.insert(e, size, tile_size, grid_size, map_type, texture, std::move(storage), transform, visibility);
 }
 
 void TileBundle::insert_into(EntityCommands& entity) {

@@ -119,8 +119,12 @@ struct TilemapBundle {
   Transform transform;
   Visibility visibility = Visibility::Inherited;
 
-  void insert_into(EntityCommands& entity);
-  void insert_into(World& world, Entity e);
+  // An rvalue bundle moves its parts in, the storage of a whole map's tiles above all; an
+  // lvalue one copies them.
+  void insert_into(EntityCommands& entity) const&;
+  void insert_into(World& world, Entity e) const&;
+  void insert_into(EntityCommands& entity) &&;
+  void insert_into(World& world, Entity e) &&;
 };
 
 // Everything a tile entity carries.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <utility>
 
 #include "engine/app.hpp"
 #include "engine/scene.hpp"
@@ -40,7 +41,7 @@ Entity spawn_map(World& world, ImageHandle image, TilemapSize size, float tile, 
       tb.insert_into(world, t);
       bundle.storage.set({x, y}, t);
     }
-  bundle.insert_into(world, map);
+  std::move(bundle).insert_into(world, map);
   return map;
 }
 
@@ -76,6 +77,66 @@ TEST(TileStorage, KeepsOneEntityPerCellAndIgnoresCellsOutside) {
   EXPECT_EQ(s.entities(), std::vector<Entity>{a});
   s.remove({2, 1});
   EXPECT_TRUE(s.entities().empty());
+}
+
+// Every form gives the entity the whole bundle; an rvalue bundle hands over its tile storage
+// instead of copying it, an lvalue one keeps its own.
+TEST(TilemapBundle, EachFormInsertsEveryPartAndOnlyRvaluesGiveUpTheirStorage) {
+  using Insert = void (*)(TilemapBundle&, World&, Commands&, Entity);
+  const struct {
+    const char* what;
+    Insert insert;
+    bool moved;
+  } cases[] = {
+      {"a copy into the world", [](TilemapBundle& b, World& w, Commands&, Entity e) { b.insert_into(w, e); }, false},
+      {"a copy by command",
+       [](TilemapBundle& b, World&, Commands& c, Entity e) {
+         auto entity = c.entity(e);
+         b.insert_into(entity);
+       },
+       false},
+      {"moved into the world",
+       [](TilemapBundle& b, World& w, Commands&, Entity e) { std::move(b).insert_into(w, e); }, true},
+      {"moved by command",
+       [](TilemapBundle& b, World&, Commands& c, Entity e) {
+         auto entity = c.entity(e);
+         std::move(b).insert_into(entity);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    CommandQueue queue;
+    Commands commands(world, queue);
+    const Entity map = world.spawn_empty();
+    TilemapBundle bundle;
+    bundle.size = {3, 2};
+    bundle.tile_size = {16, 8};
+    bundle.grid_size = {32, 24};
+    bundle.texture = {ImageHandle{5}};
+    bundle.storage = TileStorage(bundle.size);
+    bundle.storage.set({2, 1}, Entity{7, 1});
+    bundle.storage.set({0, 0}, Entity{8, 2});
+    bundle.transform = Transform::from_xyz(1, 2, 3);
+    bundle.visibility = Visibility::Hidden;
+    const std::vector<Entity> tiles = bundle.storage.entities();
+
+    c.insert(bundle, world, commands, map);
+    queue.apply(world);
+
+    ASSERT_NE(world.get<TileStorage>(map), nullptr);
+    EXPECT_EQ(world.get<TileStorage>(map)->entities(), tiles);
+    EXPECT_EQ(world.get<TileStorage>(map)->get({2, 1}), (Entity{7, 1}));
+    EXPECT_EQ(*world.get<TilemapSize>(map), (TilemapSize{3, 2}));
+    EXPECT_EQ(*world.get<TilemapTileSize>(map), (TilemapTileSize{16, 8}));
+    EXPECT_EQ(*world.get<TilemapGridSize>(map), (TilemapGridSize{32, 24}));
+    EXPECT_EQ(*world.get<TilemapType>(map), TilemapType::Square);
+    EXPECT_EQ(*world.get<TilemapTexture>(map), (TilemapTexture{ImageHandle{5}}));
+    EXPECT_EQ(world.get<Transform>(map)->translation, (Vec3{1, 2, 3}));
+    EXPECT_EQ(*world.get<Visibility>(map), Visibility::Hidden);
+    EXPECT_EQ(bundle.storage.entities().empty(), c.moved);
+  }
 }
 
 TEST_F(TilemapTest, CellsLandOnTheirTilesWithTheirAtlasCells) {

@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -292,15 +293,26 @@ TEST(Window, ModeSwitchesAtRunTimeAndSizeFollows) {
       << "the display the window is on";
 }
 
+// Once a window has opened, the video system stays up for the rest of the process (see
+// ~Window), so the driver setting only counts in a process where no window opened before: the
+// check runs in a freshly started copy of this program (not a fork, which would inherit SDL).
 TEST(Window, NoWindowIsAStartFailureWithItsReason) {
-  ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-  App app;
-  app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
-  ::unsetenv("SDL_VIDEODRIVER");
-  auto failure = window_failure(app.world());
-  ASSERT_TRUE(failure);
-  EXPECT_NE(failure->find("could not start the video system"), std::string::npos) << *failure;
-  EXPECT_EQ(app.run().code, 1);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        int code = 2;  // no start failure, or another one
+        {
+          App app;
+          app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
+          auto failure = window_failure(app.world());
+          std::fprintf(stderr, "start failure: %s\n", failure ? failure->c_str() : "none");
+          if (failure && failure->find("could not start the video system") != std::string::npos)
+            code = app.run().code;
+        }
+        std::exit(code);
+      },
+      ::testing::ExitedWithCode(1), "start failure: could not start the video system");
 }
 
 TEST(Window, CaptureToAnUnknownFormatFailsWithTheReason) {

@@ -248,6 +248,7 @@ class Storage final : public StorageBase {
   T& at(std::uint32_t at) { return data_[at]; }
   const T& at(std::uint32_t at) const { return data_[at]; }
   T* find(Entity e) { return contains(e) ? &data_[position(e)] : nullptr; }
+  const T* find(Entity e) const { return contains(e) ? &data_[position(e)] : nullptr; }
 
  private:
   std::vector<T> data_;
@@ -395,7 +396,7 @@ class World {
   template <Component T>
   const T* get(Entity e) const {
     auto* s = find_storage<T>();
-    return s && s->contains(e) ? &s->at(s->position(e)) : nullptr;
+    return s ? s->find(e) : nullptr;
   }
   // Mutable access marks the component changed.
   template <UserComponent T>

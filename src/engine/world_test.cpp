@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,42 @@ TEST(World, RemovingFromTheMiddleKeepsEveryOtherComponentWithItsEntity) {
   }
   EXPECT_EQ(w.get<Name>(es[1])->text, "1");
   EXPECT_EQ(w.storage<Pos>().size(), 4u);
+}
+
+// Read through a const world: removals move the last value into the gap, and a reused slot
+// must not answer for the entity that held it before.
+TEST(World, ConstLookupFindsEachLiveComponentAndNoStaleOne) {
+  World w;
+  std::vector<Entity> es;
+  for (int i = 0; i < 4; ++i) es.push_back(w.spawn(Pos{i, 0}));
+  w.remove<Pos>(es[0]);
+  ASSERT_TRUE(w.despawn(es[2]));
+  const Entity reused = w.spawn(Pos{9, 0});
+  ASSERT_EQ(reused.index, es[2].index);
+  const Entity bare = w.spawn_empty();
+
+  const World& read = w;
+  const auto* storage = read.find_storage<Pos>();
+  ASSERT_NE(storage, nullptr);
+  const struct {
+    const char* what;
+    Entity e;
+    std::optional<int> x;
+  } cases[] = {
+      {"its component removed", es[0], std::nullopt},
+      {"kept", es[1], 1},
+      {"despawned, its slot reused", es[2], std::nullopt},
+      {"moved into the removed one's place", es[3], 3},
+      {"in the reused slot", reused, 9},
+      {"without the component", bare, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Pos* found = storage->find(c.e);
+    EXPECT_EQ(found, read.get<Pos>(c.e));
+    ASSERT_EQ(found != nullptr, c.x.has_value());
+    if (found) EXPECT_EQ(found->x, *c.x);
+  }
 }
 
 TEST(World, MoveOnlyComponentsAndResources) {

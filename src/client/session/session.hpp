@@ -174,7 +174,7 @@ void spawn_players(engine::Commands& commands, const sheets::Sheets& sheets, Ses
                    std::optional<std::pair<game_core::movement::Direction, bool>> crossing);
 void show_map(engine::Commands& commands, engine::Assets& assets,
               Session& session, editor_plugin::view::ShownMap& shown,
-              const protocol::MapPackage& package);
+              protocol::MapPackage package);
 // Queues the editors' choice resources made from the session's editor lists, when present.
 void give_editor_lists(engine::Commands& commands, const Session& session);
 

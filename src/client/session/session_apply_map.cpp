@@ -39,7 +39,7 @@ void Applier::operator()(M::EnterMap& m) {
   auto& log = log_file::logger(kTarget);
   if (auto package = s.map_cache.get(m.map, m.revision)) {
     log.info("map {}: drawn from the cache", package->map.describe());
-    show_map(commands, assets, s, shown, *package);
+    show_map(commands, assets, s, shown, std::move(*package));
   } else {
     log.info("map {}: not cached at revision {:016x}; downloading", m.map.short_form(), m.revision);
     shown.clear(commands);
@@ -49,10 +49,9 @@ void Applier::operator()(M::EnterMap& m) {
 }
 
 void Applier::operator()(M::MapPackage& m) {
-  const protocol::MapPackage& package = *m.package;
-  bool current = s.current_map && s.current_map->first == package.map.id;
-  s.map_cache.put(package);
-  if (current) show_map(commands, assets, s, shown, package);
+  bool current = s.current_map && s.current_map->first == m.package->map.id;
+  s.map_cache.put(*m.package);
+  if (current) show_map(commands, assets, s, shown, std::move(*m.package));
 }
 
 }  // namespace applying
@@ -105,9 +104,9 @@ void spawn_players(engine::Commands& commands, const sheets::Sheets& sheets, Ses
 
 void show_map(engine::Commands& commands, engine::Assets& assets,
               Session& session, editor_plugin::view::ShownMap& shown,
-              const protocol::MapPackage& package) {
+              protocol::MapPackage package) {
   session.map_music = package.map.music;
-  shown.show(commands, assets, package.map, package.sheet);
+  shown.show(commands, assets, std::move(package.map), std::move(package.sheet));
 }
 
 void give_editor_lists(engine::Commands& commands, const Session& session) {

@@ -25,25 +25,12 @@ using protocol::ClientMsg;
 
 namespace {
 
-constexpr std::size_t kMaxSlots = 65536;
 constexpr ImGuiWindowFlags kFixed =
     ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse;
 constexpr float kSlot = 40;  // the side of a slot button
 
 std::string amount(std::uint64_t value, std::string_view currency) {
   return value == 0 ? std::string("free") : fmt::format("{} {}", value, currency);
-}
-
-// `count` slot buttons, `per_row` a row, 2 points apart.
-template <class Draw>
-void slot_grid(std::size_t count, std::size_t per_row, Draw draw) {
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, 2});
-  for (std::size_t i = 0; i < std::min(count, kMaxSlots); ++i) {
-    if (i % per_row != 0) ImGui::SameLine();
-    gui::SlotId id{int(i)};
-    draw(i);
-  }
-  ImGui::PopStyleVar();
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ using protocol::ClientMsg;
 
 namespace {
 
-constexpr std::size_t kMaxSlots = 65536;  // slots from here on are not drawn
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
 
 // Paints `s` in `font` at `size` with its top left at `at`, and records it.
@@ -58,6 +57,16 @@ std::optional<std::size_t> menu(bool open, std::initializer_list<std::string_vie
 }
 
 }  // namespace
+
+void slot_grid(std::size_t count, std::size_t per_row, const std::function<void(std::size_t)>& draw) {
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, 2});
+  for (std::size_t i = 0; i < std::min(count, kMaxSlots); ++i) {
+    if (i % per_row != 0) ImGui::SameLine();
+    gui::SlotId id{int(i)};
+    draw(i);
+  }
+  ImGui::PopStyleVar();
+}
 
 SlotResponse picture_slot(int slot, ImTextureID items, std::optional<std::uint16_t> picture, std::string_view label,
                           std::uint32_t count, const SlotLook& look) {
@@ -141,14 +150,10 @@ void inventory_panel(session::Session& s, const network::Net& net, ImTextureID i
                                     : s.bank_open ? "Drag to the bank to deposit."
                                     : s.trade     ? "Drag to the trade window to offer."
                                                   : "Double-click to use. Drag to wear, drop or move.";
-      ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, 2});
       const auto& slots = s.inventory->items;
-      const std::size_t shown = std::min(slots.size(), kMaxSlots);
-      for (std::size_t i = 0; i < shown; ++i) {
-        if (i % 7 != 0) ImGui::SameLine();
+      slot_grid(slots.size(), 7, [&](std::size_t i) {
         const auto slot = std::uint16_t(i);
         const protocol::ItemView* item = slots[i] ? &*slots[i] : nullptr;
-        gui::SlotId id{int(i)};
         SlotLook look;
         look.target = true;
         std::string hover;
@@ -161,7 +166,7 @@ void inventory_panel(session::Session& s, const network::Net& net, ImTextureID i
         }
         const SlotResponse r = slot_button(int(i), items, item, look);
         if (r.dropped) pending = dragging::released(s, r.dropped, {DropTarget::Inventory{slot}});
-        if (!item) continue;
+        if (!item) return;
         if (r.double_clicked) send(net, ClientMsg::UseItem{slot});
         const auto act = [&](DropTarget target) { pending = dragging::outcome(carried, target); };
         if (s.shop) {
@@ -174,8 +179,7 @@ void inventory_panel(session::Session& s, const network::Net& net, ImTextureID i
           if (*chosen == 0) add_to_hotbar(s.hotbar, net, false, slot);
           else act({DropTarget::Map{}});
         }
-      }
-      ImGui::PopStyleVar();
+      });
     }
     if (auto c = dragging::dropped_on_window()) pending = dragging::released(s, c, {DropTarget::Inventory{}});
   }
@@ -188,12 +192,10 @@ void hotbar_panel(session::Session& s, const network::Net& net, const keys::KeyB
   DragOutcome pending;
   if (Window w{"Hotbar", "hotbar", nullptr, first_at(824, 96),
                ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse}) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, 2});
     const auto now = s.now();
-    for (std::uint8_t i = 0; i < 12; ++i) {
-      if (i % 3 != 0) ImGui::SameLine();
+    slot_grid(12, 3, [&](std::size_t at) {
+      const auto i = std::uint8_t(at);
       const protocol::HotbarView* v = i < s.hotbar.size() && s.hotbar[i] ? &*s.hotbar[i] : nullptr;
-      gui::SlotId id(i);
       const std::string hover = v ? v->name + "\nRight-click to clear." : "Drag a spell or an item here.";
       SlotLook look;
       look.hover = hover;
@@ -205,7 +207,7 @@ void hotbar_panel(session::Session& s, const network::Net& net, const keys::KeyB
       ImDrawList* list = ImGui::GetWindowDrawList();
       const std::string key(bindings.key(keys::Action::Hotbar(i)).name);
       paint(list, gui::fonts().key, 10, {r.min.x + 3, r.min.y + 2}, key, IM_COL32(220, 220, 220, 255));
-      if (!v) continue;
+      if (!v) return;
       if (v->spell)
         if (auto it = s.cooldowns.find(*v->spell); it != s.cooldowns.end() && it->second.first > now) {
           using Seconds = std::chrono::duration<double>;
@@ -227,8 +229,7 @@ void hotbar_panel(session::Session& s, const network::Net& net, const keys::KeyB
         }
       if (r.clicked) send(net, ClientMsg::UseHotbar{i});
       if (menu(r.right_clicked, {"Clear"})) send(net, ClientMsg::SetHotbar{i, std::nullopt});
-    }
-    ImGui::PopStyleVar();
+    });
   }
   dragging::apply(std::move(pending), s, net);
 }

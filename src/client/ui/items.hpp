@@ -4,7 +4,9 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,13 @@ struct SlotResponse {
   std::optional<dragging::Carried> dropped;
   ImVec2 min, max;
 };
+
+// Slots from this position on are not drawn: their positions do not fit the messages.
+inline constexpr std::size_t kMaxSlots = 65536;
+
+// A grid of the first `count` slots below kMaxSlots, `per_row` a row, 2 points apart; `draw(i)`
+// draws slot i under an id of its position.
+void slot_grid(std::size_t count, std::size_t per_row, const std::function<void(std::size_t)>& draw);
 
 // A slot showing item-sheet cell `picture` at 32 by 32 (a cell outside the sheet draws no
 // picture but keeps its size), or an empty button at least 40 by 40; its id comes from `slot`.
