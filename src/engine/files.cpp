@@ -37,6 +37,19 @@ std::optional<mode_t> mode_for(const fs::path& path, const WriteOptions& options
   return std::nullopt;
 }
 
+// EACCES or EPERM when `path` is a regular file that this process may not write, else 0. Opening
+// for writing without truncating changes nothing.
+int may_not_write(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return 0;
+  }
+  return errno == EACCES || errno == EPERM ? errno : 0;
+}
+
 // The error number of the first call that failed, 0 when the whole file was written and closed.
 int write_and_close(int fd, std::string_view bytes, std::optional<mode_t> mode, bool sync) {
   int error = mode && ::fchmod(fd, *mode) != 0 ? errno : 0;
@@ -79,6 +92,8 @@ std::error_code write_whole(const fs::path& path, std::string_view bytes, const 
   fs::path target = path;
   if (options.follow_links && (error = resolve_links(target))) return error;
 
+  // A file its owner made read-only stays as it is, as a write in place would leave it.
+  if (const int refused = may_not_write(target)) return failure(refused);
   const std::optional<mode_t> mode = mode_for(target, options);
   const mode_t creation = options.owner_only ? 0600 : 0666;
   fs::path temporary;

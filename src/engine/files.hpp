@@ -28,12 +28,13 @@ struct WriteOptions {
   bool follow_links = true;
   // A temporary file of the caller's naming, created or emptied when it exists, in place of a new
   // hidden one; it stays after a failure, for the next write to empty.
-  std::optional<std::filesystem::path> temporary;
+  std::optional<std::filesystem::path> temporary = std::nullopt;
 };
 
 // Writes `bytes` to a new hidden file beside the target (".save-<process>-<n>.tmp", or the given
 // temporary) and renames it over the target. A failure leaves what was there, and no hidden
-// temporary file behind. Gives the error of the first step that failed, or none.
+// temporary file behind. A file at the target that this process may not write is not replaced
+// (EACCES). Gives the error of the first step that failed, or none.
 std::error_code write_whole(const std::filesystem::path& path, std::string_view bytes,
                             const WriteOptions& options = {});
 

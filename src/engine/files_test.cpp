@@ -193,5 +193,29 @@ TEST_F(WriteWhole, AFolderThatTakesNoNewFilesIsWrittenInPlaceOnlyWhenAsked) {
   }
 }
 
+TEST_F(WriteWhole, AFileThatMayNotBeWrittenIsNotReplaced) {
+  const struct {
+    const char* what;
+    WriteOptions options;
+  } cases[] = {
+      {"replaced by a rename", {}},
+      {"owner-only, links not followed", {.owner_only = true, .follow_links = false}},
+      {"in place where the folder takes no new files", {.in_place_fallback = true}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fresh();
+    write(dir / "file", kEarlier, fs::perms(0444));
+    testing::PermissionsHold hold;
+    if (!testing::PermissionsHold::holds_on(dir / "file")) GTEST_SKIP() << "this thread may write a read-only file";
+
+    const std::error_code error = write_whole(dir / "file", kNew, c.options);
+    EXPECT_TRUE(error == std::errc::permission_denied) << error.message();
+    EXPECT_EQ(file_text(dir / "file"), kEarlier);
+    EXPECT_EQ(mode_of(dir / "file"), 0444u);
+    EXPECT_EQ(names_in(dir), Names{"file"});
+  }
+}
+
 }  // namespace
 }  // namespace engine::files

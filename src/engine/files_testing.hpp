@@ -57,6 +57,10 @@ class PermissionsHold {
   PermissionsHold(const PermissionsHold&) = delete;
   PermissionsHold& operator=(const PermissionsHold&) = delete;
 
+  // Whether a file without write permission refuses writing here (appending nothing to it).
+  static bool holds_on(const std::filesystem::path& read_only_file) {
+    return !std::ofstream(read_only_file, std::ios::app);
+  }
   // Whether a folder without write permission refuses a new file here.
   static bool holds_in(const std::filesystem::path& read_only_folder) {
     const std::filesystem::path probe = read_only_folder / "probe";
