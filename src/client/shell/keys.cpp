@@ -173,7 +173,7 @@ bool KeyBindings::bind(Action action, SDL_Scancode code) {
 
 void KeyBindings::save() const {
   if (!path) return;
-  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::kWriteOptions)) {
+  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::write_options())) {
     log_file::logger("client::keys").warn("couldn't save the key bindings in {}: {}", path->string(),
                                          error.message());
   }

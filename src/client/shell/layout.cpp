@@ -107,7 +107,7 @@ Kept keep(Layout& layout, const Frame& frame, PrimaryWindow* window, engine::gui
   }
   if (*text == layout.last_text) return kept;
   if (layout.path) {
-    if (const auto error = engine::files::write_whole(*layout.path, *text, player_file::kWriteOptions)) {
+    if (const auto error = engine::files::write_whole(*layout.path, *text, player_file::write_options())) {
       log().warn("couldn't save the window layout in {}: {}", layout.path->string(), error.message());
     } else {
       kept.written = true;

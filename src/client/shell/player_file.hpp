@@ -26,6 +26,8 @@ std::string_view trim(std::string_view text);
 
 // How the files of the settings folder are written (engine::files::write_whole): their folder
 // made first, and in place where the folder takes no new files but the file may be written.
-inline constexpr engine::files::WriteOptions kWriteOptions{.make_folders = true, .in_place_fallback = true};
+inline engine::files::WriteOptions write_options() {
+  return {.make_folders = true, .in_place_fallback = true};
+}
 
 }  // namespace client::player_file

@@ -65,7 +65,7 @@ std::string Settings::to_text() const {
 
 void Settings::save() const {
   if (!path) return;
-  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::kWriteOptions)) {
+  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::write_options())) {
     log_file::logger("client::settings").warn("couldn't save the settings in {}: {}", path->string(), error.message());
   }
 }
