@@ -1,4 +1,5 @@
 #include "engine/world.hpp"
+#include "engine/world_many_testing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,11 @@ namespace {
 
 using engine::Entity;
 using engine::World;
+using engine::testing::insert_many;
+using engine::testing::know_many;
+using engine::testing::many_sizes;
+using engine::testing::many_types;
+using engine::testing::Noted;
 
 struct Pos {
   int x = 0;
@@ -196,21 +202,6 @@ TEST(World, MessagesLiveForTwoTurnOvers) {
   EXPECT_EQ(m.size(), 1u);
 }
 
-// Records its own destruction, so that the order can be checked.
-struct Noted {
-  std::vector<std::string>* log;
-  std::string name;
-  Noted(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-  Noted(Noted&& o) noexcept : log(std::exchange(o.log, nullptr)), name(std::move(o.name)) {}
-  Noted& operator=(Noted&& o) noexcept {
-    log = std::exchange(o.log, nullptr);
-    name = std::move(o.name);
-    return *this;
-  }
-  ~Noted() {
-    if (log) log->push_back(name);
-  }
-};
 template <int N>
 struct Res {
   Noted n;
@@ -289,48 +280,30 @@ TEST(World, BatchSpawnAndDespawnMatchOneByOne) {
   EXPECT_TRUE(batch.w.spawn_batch(0).empty());
 }
 
-template <int N>
-struct Many {
-  Noted n;
-};
-
-template <int... N>
-void insert_many(World& w, Entity e, std::vector<std::string>& log,
-                 std::integer_sequence<int, N...>) {
-  // The last type first: each storage comes before the ones made already.
-  constexpr int last = sizeof...(N) - 1;
-  (w.insert(e, Many<last - N>{{&log, std::to_string(last - N)}}), ...);
-}
-template <int... N>
-std::vector<std::size_t> many_sizes(World& w, std::integer_sequence<int, N...>) {
-  return {w.storage<Many<N>>().size()...};
-}
-
 TEST(World, DespawnDropsEveryComponentInTypeOrderWhateverOrderTheStoragesCameIn) {
-  constexpr auto seventy = std::make_integer_sequence<int, 70>{};
   World w;
   // The types are known in ascending order, and their storages are made in descending order,
   // past 64 of them.
-  [&]<int... N>(std::integer_sequence<int, N...>) { (w.has<Many<N>>(Entity{}), ...); }(seventy);
+  know_many(w);
   std::vector<std::string> log;
   Entity a = w.spawn(Pos{1, 1});
   Entity b = w.spawn(Pos{2, 2});
-  insert_many(w, a, log, seventy);
-  insert_many(w, b, log, seventy);
+  insert_many(w, a, log);
+  insert_many(w, b, log);
   ASSERT_TRUE(log.empty());
 
   ASSERT_TRUE(w.despawn(b));  // last in every storage: each value is destroyed in place
   std::vector<std::string> in_type_order;
-  for (int i = 0; i < 70; ++i) in_type_order.push_back(std::to_string(i));
+  for (int i = 0; i < many_types; ++i) in_type_order.push_back(std::to_string(i));
   EXPECT_EQ(log, in_type_order);
-  EXPECT_EQ(many_sizes(w, seventy), std::vector<std::size_t>(70, 1));
+  EXPECT_EQ(many_sizes(w), std::vector<std::size_t>(many_types, 1));
   EXPECT_EQ(w.storage<Pos>().entities(), (std::vector{a}));
 
   Entity reused = w.spawn_empty();  // b's slot
   ASSERT_EQ(reused.index, b.index);
   w.insert(reused, Pos{3, 3});
   ASSERT_TRUE(w.despawn(a));
-  EXPECT_EQ(many_sizes(w, seventy), std::vector<std::size_t>(70, 0));
+  EXPECT_EQ(many_sizes(w), std::vector<std::size_t>(many_types, 0));
   EXPECT_EQ(w.storage<Pos>().entities(), (std::vector{reused}));
 }
 

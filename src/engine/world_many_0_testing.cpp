@@ -1,0 +1,3 @@
+#include "engine/world_many_testing.hpp"
+
+template struct engine::testing::ManyRange<0>;
