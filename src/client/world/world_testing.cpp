@@ -51,13 +51,17 @@ game_core::map::Map& WorldView::show(std::uint16_t width, std::uint16_t height) 
   return *shown().map;
 }
 
-engine::Entity WorldView::figure(std::uint16_t x, std::uint16_t y, bool me, game_core::movement::Direction facing) {
+characters::Character standing_on(std::uint16_t x, std::uint16_t y, game_core::movement::Direction facing) {
   characters::Character c;
   c.x = x;
   c.y = y;
   c.from = c.to = characters::tile_centre(x, y);
   c.facing = facing;
-  engine::Entity e = world().spawn(c, engine::Transform{});
+  return c;
+}
+
+engine::Entity WorldView::figure(std::uint16_t x, std::uint16_t y, bool me, game_core::movement::Direction facing) {
+  engine::Entity e = world().spawn(standing_on(x, y, facing), engine::Transform{});
   if (me) {
     world().insert(e, characters::Me{});
     session().players[1] = e;

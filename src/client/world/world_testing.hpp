@@ -23,6 +23,10 @@ struct Options {
   bool audio = false;    // the engine's audio plugin (tests run with SDL's dummy driver)
 };
 
+// A figure standing on (x, y), facing `facing`.
+characters::Character standing_on(std::uint16_t x, std::uint16_t y,
+                                  game_core::movement::Direction facing = game_core::movement::Direction::Down);
+
 class WorldView {
  public:
   explicit WorldView(Options options = {});
