@@ -94,7 +94,9 @@ TEST(World, ConstLookupFindsEachLiveComponentAndNoStaleOne) {
     const Pos* found = storage->find(c.e);
     EXPECT_EQ(found, read.get<Pos>(c.e));
     ASSERT_EQ(found != nullptr, c.x.has_value());
-    if (found) EXPECT_EQ(found->x, *c.x);
+    if (found) {
+      EXPECT_EQ(found->x, *c.x);
+    }
   }
 }
 
