@@ -56,8 +56,7 @@ class CommandQueue {
 
 class EntityCommands {
  public:
-  EntityCommands(World& world, CommandQueue& queue, Entity e)
-      : world_(&world), queue_(&queue), entity_(e) {}
+  EntityCommands(World&, CommandQueue& queue, Entity e) : queue_(&queue), entity_(e) {}
 
   Entity id() const { return entity_; }
 
@@ -92,7 +91,6 @@ class EntityCommands {
   }
 
  private:
-  World* world_;
   CommandQueue* queue_;
   Entity entity_;
 };

@@ -150,7 +150,7 @@ template <class Tuple, class F>
 bool visit_at(Tuple& tuple, std::size_t index, F&& f) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     bool result = false;
-    ((index == I ? (result = f(std::get<I>(tuple)), true) : false) || ...);
+    (void)((index == I ? (result = f(std::get<I>(tuple)), true) : false) || ...);
     return result;
   }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }

@@ -153,6 +153,7 @@ struct Frame {
   int line = 0;
 };
 
+#if defined(CLIENT_HAVE_LIBBACKTRACE)
 std::string demangle(const char* name) {
   if (name == nullptr) return {};
   int status = 0;
@@ -169,7 +170,6 @@ std::string exported_name(std::uintptr_t pc) {
   return demangle(info.dli_sname);
 }
 
-#if defined(CLIENT_HAVE_LIBBACKTRACE)
 backtrace_state* g_backtrace_state = nullptr;
 void ignore_backtrace_error(void*, const char*, int) {}
 #endif
