@@ -16,7 +16,6 @@ namespace {
 
 using engine::Key;
 using engine::gui::Shown;
-using session::Session;
 using testing::Screen;
 using ::testing::IsEmpty;
 
