@@ -2,6 +2,8 @@
 // Test support for the item windows, on the game UI fixture: items, the messages they send as
 // short texts, slot buttons and window places.
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +32,13 @@ std::vector<const engine::gui::Shown*> slots(Screen& screen, std::string_view wi
 ImVec2 corner(Screen& screen, std::string_view window);
 // Moves a window that exists to `at` and draws a frame.
 void place(Screen& screen, std::string_view window, ImVec2 at);
+
+// Opens the context menu of a window's slot and clicks its `entry`.
+inline void right_click_entry(Screen& screen, std::string_view window, std::size_t slot, std::string_view entry) {
+  screen.right_click(slots(screen, window).at(slot)->centre());
+  const engine::gui::Shown* e = screen.shown().find(engine::gui::Shown::Kind::Entry, entry, window);
+  ASSERT_TRUE(e) << entry;
+  screen.click(e->centre());
+}
 
 }  // namespace client::ui::testing
