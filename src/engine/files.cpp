@@ -29,19 +29,16 @@ std::error_code resolve_links(fs::path& path) {
   }
 }
 
-// The permission bits the new file gets: owner-only, else those of the regular file it replaces.
-std::optional<mode_t> mode_for(const fs::path& path, const WriteOptions& options) {
-  if (options.owner_only) return 0600;
+// The regular file at `path` (not a link), if there is one.
+std::optional<struct stat> regular_file(const fs::path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 0777;
-  return std::nullopt;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info;
 }
 
-// EACCES or EPERM when `path` is a regular file that this process may not write, else 0. Opening
+// EACCES or EPERM when this process may not write the regular file at `path`, else 0. Opening
 // for writing without truncating changes nothing.
 int may_not_write(const fs::path& path) {
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
   const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     ::close(fd);
@@ -93,8 +90,12 @@ std::error_code write_whole(const fs::path& path, std::string_view bytes, const 
   if (options.follow_links && (error = resolve_links(target))) return error;
 
   // A file its owner made read-only stays as it is, as a write in place would leave it.
-  if (const int refused = may_not_write(target)) return failure(refused);
-  const std::optional<mode_t> mode = mode_for(target, options);
+  const std::optional<struct stat> earlier = regular_file(target);
+  if (const int refused = earlier ? may_not_write(target) : 0) return failure(refused);
+  // The new file is owner-only, else it gets the permission bits of the file it replaces.
+  std::optional<mode_t> mode;
+  if (options.owner_only) mode = 0600;
+  else if (earlier) mode = earlier->st_mode & 0777;
   const mode_t creation = options.owner_only ? 0600 : 0666;
   fs::path temporary;
   int fd = -1;

@@ -8,7 +8,6 @@
 
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
-#include "engine/files.hpp"
 
 namespace client::keys {
 
@@ -173,7 +172,7 @@ bool KeyBindings::bind(Action action, SDL_Scancode code) {
 
 void KeyBindings::save() const {
   if (!path) return;
-  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::write_options())) {
+  if (const auto error = player_file::write_whole(*path, to_text())) {
     log_file::logger("client::keys").warn("couldn't save the key bindings in {}: {}", path->string(),
                                          error.message());
   }

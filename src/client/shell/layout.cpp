@@ -9,7 +9,6 @@
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
 #include "codec/codec.hpp"
-#include "engine/files.hpp"
 
 namespace client::layout {
 
@@ -107,7 +106,7 @@ Kept keep(Layout& layout, const Frame& frame, PrimaryWindow* window, engine::gui
   }
   if (*text == layout.last_text) return kept;
   if (layout.path) {
-    if (const auto error = engine::files::write_whole(*layout.path, *text, player_file::write_options())) {
+    if (const auto error = player_file::write_whole(*layout.path, *text)) {
       log().warn("couldn't save the window layout in {}: {}", layout.path->string(), error.message());
     } else {
       kept.written = true;

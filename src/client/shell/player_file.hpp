@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "engine/files.hpp"
 
@@ -24,10 +25,10 @@ void for_each_entry(std::string_view text,
 // Text trimmed of Unicode white space at both ends.
 std::string_view trim(std::string_view text);
 
-// How the files of the settings folder are written (engine::files::write_whole): their folder
-// made first, and in place where the folder takes no new files but the file may be written.
-inline engine::files::WriteOptions write_options() {
-  return {.make_folders = true, .in_place_fallback = true};
+// Writes a file of the settings folder whole (engine::files::write_whole): its folder made
+// first, and in place where the folder takes no new files but the file may be written.
+inline std::error_code write_whole(const std::filesystem::path& path, std::string_view text) {
+  return engine::files::write_whole(path, text, {.make_folders = true, .in_place_fallback = true});
 }
 
 }  // namespace client::player_file

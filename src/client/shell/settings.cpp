@@ -7,7 +7,6 @@
 #include "client/shell/keys.hpp"
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
-#include "engine/files.hpp"
 
 namespace client::settings {
 
@@ -65,7 +64,7 @@ std::string Settings::to_text() const {
 
 void Settings::save() const {
   if (!path) return;
-  if (const auto error = engine::files::write_whole(*path, to_text(), player_file::write_options())) {
+  if (const auto error = player_file::write_whole(*path, to_text())) {
     log_file::logger("client::settings").warn("couldn't save the settings in {}: {}", path->string(), error.message());
   }
 }

@@ -16,12 +16,7 @@ namespace editor_plugin::tools::testing {
 inline constexpr const char* kWindow = "map_editor";
 inline constexpr ImU32 kRefusal = IM_COL32(235, 90, 80, 255);
 
-template <class Id>
-Id id_of(std::uint8_t n) {
-  Id id;
-  id.bytes[0] = n;
-  return id;
-}
+using client::session::testing::id_of;
 
 // A developer in the game on map 1 (4 x 4) with the editor open.
 struct Panel : ::testing::Test {

@@ -21,12 +21,7 @@ using game_core::map_edit::MapEdit;
 
 inline constexpr const char* kWindow = "map_settings";
 
-template <class Id>
-Id id_of(std::uint8_t n) {
-  Id id;
-  id.bytes[0] = n;
-  return id;
-}
+using client::session::testing::id_of;
 
 // A developer in the game on map 1 (4 x 4) with the editor and the settings window open.
 struct MapSettingsWindow : ::testing::Test {
