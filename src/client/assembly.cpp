@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <system_error>
 #include <utility>
 
 #include "client/session/account.hpp"
@@ -26,12 +25,11 @@
 #include "engine/gui.hpp"
 #include "engine/tilemap.hpp"
 #include "engine/window_plugin.hpp"
+#include "platform/platform.hpp"
 #include "updater_core/updater_core.hpp"
 
 namespace client::assembly {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Seconds east of UTC now; 0 when the conversion fails or gives an impossible offset.
 std::int32_t local_utc_offset() {
@@ -40,14 +38,6 @@ std::int32_t local_utc_offset() {
   if (now == std::time_t(-1) || ::localtime_r(&now, &local) == nullptr) return 0;
   const long offset = local.tm_gmtoff;
   return offset < -93599 || offset > 93599 ? 0 : static_cast<std::int32_t>(offset);
-}
-
-// The running program's path, when the system can tell it.
-std::optional<fs::path> program_path() {
-  std::error_code ec;
-  auto path = fs::read_symlink("/proc/self/exe", ec);
-  if (ec || path.empty()) return std::nullopt;
-  return path;
 }
 
 std::optional<std::string> variable(const char* name) {
@@ -60,7 +50,7 @@ std::optional<std::string> variable(const char* name) {
 
 Inputs read_inputs(int argc, char** argv) {
   Inputs inputs;
-  inputs.program = program_path();
+  inputs.program = platform::program_path();
   if (argc > 1) inputs.server = argv[1];
   inputs.cert = variable("TALVERI_CERT");
   inputs.updates = variable("TALVERI_UPDATES");

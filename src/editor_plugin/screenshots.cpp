@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "platform/platform.hpp"
 
 namespace editor_plugin::screenshots {
 namespace {
@@ -17,29 +17,6 @@ bool same_letters(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
   return true;
-}
-
-// Whether the text is [sign] digits [. digits] [e [sign] digits] with at least one digit.
-bool decimal(std::string_view s) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
-    return i - from;
-  };
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t n = digits();
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    n += digits();
-  }
-  if (n == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == s.size();
 }
 
 }  // namespace
@@ -57,19 +34,9 @@ float read_after(std::optional<std::string_view> text) {
   if (same_letters(body, "inf") || same_letters(body, "infinity"))
     return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
   if (same_letters(body, "nan")) return std::numeric_limits<float>::quiet_NaN();
-  if (!decimal(s)) return kDefault;
   float value = 0;
-  const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
-  if (end != body.data() + body.size()) return kDefault;
-  if (error == std::errc::result_out_of_range) {
-    // Too large reads as infinite, too small as 0: decide by the exponent of a double read.
-    double wide = 0;
-    std::from_chars(body.data(), body.data() + body.size(), wide);
-    value = std::fabs(wide) >= 1.0 ? std::numeric_limits<float>::infinity() : 0.0f;
-  } else if (error != std::errc()) {
-    return kDefault;
-  }
-  return negative ? -value : value;
+  // Rounded correctly: too large reads as infinite, too small as 0.
+  return platform::read_decimal(s, value) ? value : kDefault;
 }
 
 void take(engine::Res<engine::Keyboard> keys, engine::Res<engine::Time> time, engine::ResMut<AutoShot> shot,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ TEST(ReadAfter, OnlyAWholeDecimalNumber) {
   EXPECT_TRUE(std::isinf(read_after("inf")));
   EXPECT_TRUE(std::isinf(read_after("Infinity")));
   EXPECT_TRUE(std::isinf(read_after("1e39")));
+  EXPECT_EQ(read_after("1e400"), std::numeric_limits<float>::infinity()) << "too large for a double too";
+  EXPECT_EQ(read_after("-1e400"), -std::numeric_limits<float>::infinity());
   EXPECT_TRUE(std::isnan(read_after("NaN")));
 }
 

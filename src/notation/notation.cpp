@@ -1,5 +1,7 @@
 #include "notation/notation.hpp"
 
+#include <charconv>
+
 #include "codec/codec.hpp"
 
 namespace notation {

@@ -27,7 +27,6 @@
 // manifest.ron with the default Options. Error::text() is the positioned text shown to people.
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -43,6 +42,7 @@
 #include <vector>
 
 #include "codec/result.hpp"
+#include "platform/platform.hpp"
 
 namespace notation {
 
@@ -302,18 +302,9 @@ bool read_float(Parser& p, T& out) {
     value = std::numeric_limits<T>::quiet_NaN();
   } else if (n.infinite) {
     value = std::numeric_limits<T>::infinity();
-  } else {
-    const char* first = n.digits.data();
-    const char* last = first + n.digits.size();
-    auto [ptr, ec] = std::from_chars(first, last, value);
-    if (ec == std::errc::result_out_of_range) {
-      // Too large or too small for T: the nearest value, as a literal would round.
-      const bool tiny = n.digits.find("e-") != std::string::npos ||
-                        n.digits.find("E-") != std::string::npos;
-      value = tiny ? T(0) : std::numeric_limits<T>::infinity();
-    } else if (ec != std::errc() || ptr != last) {
-      return p.fail_span("Expected float", n.start, n.end);
-    }
+  } else if (!platform::read_decimal(n.digits, value)) {
+    // Rounded correctly; too large for T reads as infinity and too small as 0, as a literal would.
+    return p.fail_span("Expected float", n.start, n.end);
   }
   out = n.negative ? -value : value;
   return true;

@@ -170,6 +170,33 @@ TEST(NotationRead, Floats) {
   EXPECT_EQ(*f, 700.2f);
 }
 
+TEST(NotationRead, FloatsRoundToTheNearestValueOfTheirOwnType) {
+  const std::string zeros(400, '0');
+  const struct {
+    std::string text;
+    double as_double;
+    float as_float;
+  } cases[] = {
+      // Out of range by its value, whatever the sign of its exponent.
+      {"0." + zeros + "1", 0.0, 0.0f},
+      {"1" + zeros + "e-10", INFINITY, INFINITY},
+      {"-1e-400", -0.0, -0.0f},
+      {"1e39", 1e39, INFINITY},
+      {"1e-46", 1e-46, 0.0f},
+      // A float read directly, not rounded through a double (which gives 1).
+      {"1.000000059604644775390625000000001", 0x1.000001p0, 0x1.000002p0f},
+  };
+  for (const auto& c : cases) {
+    auto d = notation::read<double>(c.text);
+    auto f = notation::read<float>(c.text);
+    ASSERT_TRUE(d && f) << c.text;
+    EXPECT_EQ(*d, c.as_double) << c.text;
+    EXPECT_EQ(std::signbit(*d), std::signbit(c.as_double)) << c.text;
+    EXPECT_EQ(*f, c.as_float) << c.text;
+    EXPECT_EQ(std::signbit(*f), std::signbit(c.as_float)) << c.text;
+  }
+}
+
 TEST(NotationRead, ImplicitOptions) {
   // Bare values and the Some form both read as present; None and a missing key as absent.
   auto file = notation::read<ClientFile>(

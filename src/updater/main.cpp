@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.hpp"
 #include "updater/updater.hpp"
 
 int main(int argc, char** argv) {
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
   }
   // Read before the run: the game's copy of this program is removed at the end, whatever the
   // outcome.
-  const auto program = talveri_updater::own_program();
+  const auto program = platform::program_path();
   const int code = talveri_updater::run(*job, talveri_updater::System::real());
   if (program) talveri_updater::remove_own_copy(*job, *program);
   return code;

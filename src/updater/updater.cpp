@@ -12,9 +12,7 @@
 #include <charconv>
 #include <thread>
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
+#include "platform/platform.hpp"
 
 extern char** environ;
 
@@ -92,7 +90,9 @@ using Reason = std::string;
 // Runs tar and waits for it; the error is the install failure reason.
 codec::Result<std::string, Reason> run_tar(const std::vector<std::string>& args, bool capture) {
   int pipe_fds[2] = {-1, -1};
-  if (capture && pipe2(pipe_fds, O_CLOEXEC) != 0) return codec::fail("couldn't run tar: " + message(errno));
+  if (capture && !platform::pipe_closed_on_exec(pipe_fds)) {
+    return codec::fail("couldn't run tar: " + message(errno));
+  }
   SpawnOptions options;
   options.stdout_fd = capture ? pipe_fds[1] : -1;
   auto child = spawn(args, options);
@@ -309,24 +309,6 @@ std::optional<fs::path> parent_folder(const fs::path& path) {
   if (!trimmed.has_filename()) return std::nullopt;
   const fs::path parent = trimmed.parent_path();
   return parent.empty() ? fs::path(".") : parent;
-}
-
-std::optional<fs::path> own_program() {
-#ifdef __APPLE__
-  std::uint32_t size = 0;
-  _NSGetExecutablePath(nullptr, &size);
-  std::string path(size, '\0');
-  if (_NSGetExecutablePath(path.data(), &size) != 0) return std::nullopt;
-  std::error_code error;
-  auto real = fs::canonical(path.c_str(), error);
-  if (error) return std::nullopt;
-  return real;
-#else
-  std::error_code error;
-  auto path = fs::read_symlink("/proc/self/exe", error);
-  if (error || path.empty()) return std::nullopt;
-  return path;
-#endif
 }
 
 void remove_own_copy(const Job& job, const fs::path& program) {

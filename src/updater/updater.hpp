@@ -72,9 +72,6 @@ std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& 
 // One whole run after the command line was read; returns the exit code.
 int run(const Job& job, const System& system);
 
-// The running program's own file; nothing when the system can't tell.
-std::optional<std::filesystem::path> own_program();
-
 // Removes the game's temporary copy of the installer once the run is over: `program` when it
 // carries the name the game gives the copy for the process in `job.pid`, the log beside it when
 // nothing was written to it, then their folder when nothing else is in it.
