@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <ucontext.h>
+#include <sys/ucontext.h>  // macOS refuses <ucontext.h> without _XOPEN_SOURCE
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -28,9 +28,9 @@
 #include <mutex>
 #include <string>
 
-#if __has_include(<backtrace.h>)
+// The build defines CLIENT_HAVE_LIBBACKTRACE where it links GCC's libbacktrace.
+#if defined(CLIENT_HAVE_LIBBACKTRACE)
 #include <backtrace.h>
-#define CLIENT_HAVE_LIBBACKTRACE 1
 #endif
 #if __has_include(<execinfo.h>)
 #include <execinfo.h>
