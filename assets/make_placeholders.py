@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the placeholder assets: the tile sheet of the scripted server's field, the five sprite
-sheets, the sound effects, two music tracks, and copies of the DejaVu fonts.
+sheets, the sound effects, two music tracks, and copies of the DejaVu fonts (found in Debian's or
+macOS's font folders).
 
     make_placeholders.py [folder]     (default: the folder of this script)
 
@@ -19,8 +20,18 @@ import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-FONT_FOLDER = "/usr/share/fonts/truetype/dejavu"
 FONTS = ["DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSans-Oblique.ttf"]
+# Where the fonts are looked for, in this order: Debian's folder (fonts-dejavu-core and
+# fonts-dejavu-extra), then the macOS font folders of the user (where Homebrew's font-dejavu cask
+# puts them) and of every user.
+FONT_FOLDERS = [
+    "/usr/share/fonts/truetype/dejavu",
+    os.path.expanduser("~/Library/Fonts"),
+    "/Library/Fonts",
+]
+FONTS_MISSING = ("make_placeholders: no folder holds all of %s; looked in %s. Install them: on Debian "
+                 "fonts-dejavu-core and fonts-dejavu-extra (scripts/setup does), on macOS "
+                 "`brew install --cask font-dejavu`")
 RATE = 44100
 
 
@@ -309,7 +320,18 @@ def cave():
 MUSIC = {"meadow": meadow, "cave": cave}
 
 
-def main(folder):
+def font_folder(folders):
+    """The first of the folders that holds every font, or None."""
+    for folder in folders:
+        if all(os.path.isfile(os.path.join(folder, name)) for name in FONTS):
+            return folder
+    return None
+
+
+def main(folder, font_folders=FONT_FOLDERS):
+    fonts = font_folder(font_folders)
+    if fonts is None:
+        sys.exit(FONTS_MISSING % (", ".join(FONTS), ", ".join(font_folders)))
     out = lambda *parts: os.path.join(folder, *parts)
     write(out("tiles", "field.png"), field_sheet().png(9))
     write(out("zub", "sprites.png"), figure_sheet(36, 208, 32, 64, 1.0).png())
@@ -322,11 +344,7 @@ def main(folder):
     for name, make in MUSIC.items():
         write(out("music", name + ".wav"), wav(make()))
     for name in FONTS:
-        source = os.path.join(FONT_FOLDER, name)
-        if not os.path.isfile(source):
-            sys.exit("make_placeholders: %s is missing; scripts/setup installs fonts-dejavu-core and "
-                     "fonts-dejavu-extra" % source)
-        with open(source, "rb") as f:
+        with open(os.path.join(fonts, name), "rb") as f:
             write(out("fonts", name), f.read())
 
 

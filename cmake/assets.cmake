@@ -17,3 +17,8 @@ add_custom_command(
   COMMENT "Writing the placeholder assets"
   VERBATIM)
 add_custom_target(placeholder_assets ALL DEPENDS ${placeholder_files})
+
+if(BRYMORAL_TESTS)
+  add_test(NAME Placeholders.FontSearch
+           COMMAND ${Python3_EXECUTABLE} ${BRYMORAL_ASSET_FOLDER}/make_placeholders_test.py)
+endif()
