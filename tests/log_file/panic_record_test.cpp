@@ -84,14 +84,23 @@ TEST_F(PanicRecordTest, AnUncaughtExceptionIsRecordedWithThreadPlaceMessageAndBa
   EXPECT_NE(line.find(" ERROR client::log_file: the game stopped on a bug (panic) in thread main at "),
             std::string::npos)
       << line;
+#if defined(PROBE_HAS_SOURCE_PLACES)
   // The place is the throwing function's source line, not the runtime's.
   EXPECT_NE(line.find("probe.cpp:"), std::string::npos) << line;
+#else
+  // Without libbacktrace the place is the throwing code's address in the probe.
+  EXPECT_NE(line.find("log_file_probe("), std::string::npos) << line;
+#endif
   EXPECT_TRUE(line.ends_with(": map 7 has no tiles")) << line;
   ASSERT_LT(first + 1, static_cast<int>(lines.size()));
   EXPECT_TRUE(lines[first + 1].ends_with(" ERROR client::log_file: backtrace:")) << lines[first + 1];
   // The frames follow on their own lines and include the thrower.
   std::vector<std::string> rest(lines.begin() + first + 2, lines.end());
+#if defined(PROBE_HAS_SOURCE_PLACES)
   EXPECT_GE(find(rest, "fail_with_text"), 0);
+#else
+  EXPECT_GE(find(rest, "log_file_probe("), 0);
+#endif
   // Recorded once, although the previous handler goes on to abort.
   EXPECT_EQ(find(rest, "the game stopped on a bug"), -1);
 }
