@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/platform.hpp"
+#include "platform/decimal.hpp"
 
 namespace editor_plugin::screenshots {
 namespace {

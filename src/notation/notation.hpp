@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "codec/result.hpp"
-#include "platform/platform.hpp"
+#include "platform/decimal.hpp"
 
 namespace notation {
 
