@@ -12,6 +12,8 @@
 namespace platform {
 namespace {
 
+// Whether the whole text has the decimal form; the C readers would also skip leading blanks and
+// take hexadecimal, "inf" and "nan".
 bool decimal(std::string_view s) {
   std::size_t i = 0;
   const auto digits = [&] {
