@@ -8,6 +8,7 @@
 #include "client/world/characters.hpp"
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
+#include "editor_plugin/tools.hpp"
 #include "engine/app.hpp"
 #include "engine/gui.hpp"
 
@@ -17,10 +18,13 @@ void add_world_systems(engine::App& app) {
   auto in_world = [] {
     return engine::condition(session::playing) && !engine::condition(engine::gui::wants_keyboard_input);
   };
+  // The map editor's chords (Ctrl+Z, Alt-click …) are the editor's: with Ctrl the attack key by
+  // default, no attack or interaction goes out while one is held. Walking needs no such rule.
+  auto keys_free = [&] { return in_world() && !engine::condition(editor_plugin::tools::making_chord); };
   app.add_systems(engine::Update,
                   engine::chain(session::receive_network, engine::system(characters::move_input).run_if(in_world()),
-                                engine::system(combat::attack_input).run_if(in_world()),
-                                engine::system(ground::interact_input).run_if(in_world()), characters::animate,
+                                engine::system(combat::attack_input).run_if(keys_free()),
+                                engine::system(ground::interact_input).run_if(keys_free()), characters::animate,
                                 camera::follow));
   app.add_systems(engine::Update, engine::system(audio::play_sounds).after(session::receive_network),
                   engine::system(audio::play_music).after(session::receive_network));

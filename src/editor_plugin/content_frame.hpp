@@ -171,10 +171,11 @@ std::optional<std::size_t> list_rows(const std::vector<Row>& rows);
 // The window's two columns: `list` gets the list width, a vertical separator, the form the rest.
 void columns(std::string_view window, float list_width, const std::function<void()>& list, const std::function<void()>& form);
 
-// Whether the window state of another editor waits for an answer while its catalogue exists.
-template <class Window, class Catalogue>
-bool waits(const Window* window, const Catalogue* catalogue) {
-  return window && catalogue && window->waiting;
+// Whether another editor's window waits for an answer. A window without its catalogue still
+// waits: its request is out, and a refusal names no kind, so no other request may go meanwhile.
+template <class Window>
+bool waits(const Window* window) {
+  return window && window->waiting;
 }
 
 // --- steps 1 to 3 of each frame

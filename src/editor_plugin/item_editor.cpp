@@ -336,21 +336,16 @@ engine::Outcome item_editor_window(engine::OptRes<engine::gui::GuiContexts> cont
                                    engine::OptRes<ItemCatalogue> catalogue, engine::OptRes<ItemIcons> icons,
                                    engine::Res<tools::Editor> editor, engine::ResMut<ItemEditorWindow> window,
                                    engine::ResMut<ContentReply> reply, engine::MessageWriter<SaveContent> saves,
-                                   engine::OptRes<monster_editor::MonsterCatalogue> monsters,
                                    engine::OptRes<monster_editor::MonsterEditorWindow> monster_window,
-                                   engine::OptRes<shop_editor::ShopCatalogue> shops,
                                    engine::OptRes<shop_editor::ShopEditorWindow> shop_window) {
-  if (!catalogue) {
-    if (window->waiting) window->waiting = false;
-    return engine::ok();
-  }
+  if (!catalogue) return engine::ok();  // its state, a wait included, stays as it is
   if (!std::holds_alternative<ContentReply::Nothing>(reply->value))
     content::take_answer(window.get(), content::ContentKind::Item, reply.get());
   content::follow(window.get(), catalogue->items);
   if (!contexts || !contexts->primary()) return engine::fail("no primary GUI context");
   if (!editor->open || !window->open) return engine::ok();
-  const bool busy = window->waiting || content::waits(monster_window.get(), monsters.get()) ||
-                    content::waits(shop_window.get(), shops.get());
+  const bool busy = window->waiting || content::waits(monster_window.get()) ||
+                    content::waits(shop_window.get());
   ImGui::SetNextWindowSize({560, 540}, ImGuiCond_FirstUseEver);
   bool open = window->open;
   if (engine::gui::begin_window("Item Editor", kWindow, &open)) {

@@ -83,9 +83,7 @@ engine::Outcome item_editor_window(engine::OptRes<engine::gui::GuiContexts> cont
                                    engine::OptRes<ItemCatalogue> catalogue, engine::OptRes<ItemIcons> icons,
                                    engine::Res<tools::Editor> editor, engine::ResMut<ItemEditorWindow> window,
                                    engine::ResMut<ContentReply> reply, engine::MessageWriter<SaveContent> saves,
-                                   engine::OptRes<monster_editor::MonsterCatalogue> monsters,
                                    engine::OptRes<monster_editor::MonsterEditorWindow> monster_window,
-                                   engine::OptRes<shop_editor::ShopCatalogue> shops,
                                    engine::OptRes<shop_editor::ShopEditorWindow> shop_window);
 
 }  // namespace editor_plugin::item_editor

@@ -204,22 +204,17 @@ engine::Outcome monster_editor_window(engine::OptRes<engine::gui::GuiContexts> c
                                       engine::Res<tools::Editor> editor, engine::ResMut<MonsterEditorWindow> window,
                                       engine::ResMut<item_editor::ContentReply> reply,
                                       engine::MessageWriter<item_editor::SaveContent> saves,
-                                      engine::OptRes<item_editor::ItemCatalogue> items,
                                       engine::OptRes<item_editor::ItemEditorWindow> item_window,
-                                      engine::OptRes<shop_editor::ShopCatalogue> shops,
                                       engine::OptRes<shop_editor::ShopEditorWindow> shop_window) {
   using item_editor::ContentReply;
-  if (!catalogue) {
-    if (window->waiting) window->waiting = false;
-    return engine::ok();
-  }
+  if (!catalogue) return engine::ok();  // its state, a wait included, stays as it is
   if (!std::holds_alternative<ContentReply::Nothing>(reply->value))
     content::take_answer(window.get(), content::ContentKind::Npc, reply.get());
   content::follow(window.get(), catalogue->npcs);
   if (!contexts || !contexts->primary()) return engine::fail("no primary GUI context");
   if (!editor->open || !window->open) return engine::ok();
-  const bool busy = window->waiting || content::waits(item_window.get(), items.get()) ||
-                    content::waits(shop_window.get(), shops.get());
+  const bool busy = window->waiting || content::waits(item_window.get()) ||
+                    content::waits(shop_window.get());
   ImGui::SetNextWindowSize({580, 560}, ImGuiCond_FirstUseEver);
   bool open = window->open;
   if (engine::gui::begin_window("Monster Editor", kWindow, &open)) {

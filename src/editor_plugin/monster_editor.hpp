@@ -58,9 +58,7 @@ engine::Outcome monster_editor_window(engine::OptRes<engine::gui::GuiContexts> c
                                       engine::Res<tools::Editor> editor, engine::ResMut<MonsterEditorWindow> window,
                                       engine::ResMut<item_editor::ContentReply> reply,
                                       engine::MessageWriter<item_editor::SaveContent> saves,
-                                      engine::OptRes<item_editor::ItemCatalogue> items,
                                       engine::OptRes<item_editor::ItemEditorWindow> item_window,
-                                      engine::OptRes<shop_editor::ShopCatalogue> shops,
                                       engine::OptRes<shop_editor::ShopEditorWindow> shop_window);
 
 }  // namespace editor_plugin::monster_editor

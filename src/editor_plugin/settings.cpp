@@ -54,13 +54,20 @@ void label(std::string_view text, std::string_view tip = {}) {
   ImGui::TableNextColumn();
 }
 
-// A value drag over [min, max]; a single-value range is kept by hand (ImGui clamps a drag only
-// when its minimum is below its maximum).
+// A value drag over [1, max] of a value the map has: shown and kept as it is (a map may be
+// larger than today's bounds) until the user drags or types, which bounds it. A single-value
+// range is kept by hand (ImGui clamps a drag only when its minimum is below its maximum).
 void drag(const char* id, std::uint16_t& value, std::uint16_t max) {
   max = std::max<std::uint16_t>(max, 1);
+  std::uint16_t shown = value;
+  if (tools::gui_rows::drag<std::uint16_t>(id, shown, 1, max)) value = std::clamp<std::uint16_t>(shown, 1, max);
+}
+
+// The new map's own size, always within the bounds that "Make map" sends.
+void bounded_drag(const char* id, std::uint16_t& value, std::uint16_t max) {
+  max = std::max<std::uint16_t>(max, 1);
   value = std::clamp<std::uint16_t>(value, 1, max);
-  tools::gui_rows::drag<std::uint16_t>(id, value, 1, max);
-  value = std::clamp<std::uint16_t>(value, 1, max);
+  drag(id, value, max);
 }
 
 // A strong zone name in its colours at the cursor (the closed combo's and the list's look).
@@ -86,10 +93,16 @@ void zone_combo(Zone& zone) {
   // The closed combo's frame; once open, the last item is the list's, not the combo's.
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max{min.x + kWidth, min.y + ImGui::GetFrameHeight()};
-  ImGui::PushStyleColor(ImGuiCol_Text, current.text);
+  ImDrawList* list = ImGui::GetWindowDrawList();
   if (current.background) ImGui::PushStyleColor(ImGuiCol_FrameBg, *current.background);
-  const bool open = ImGui::BeginCombo("##zone", shown.c_str());
-  ImGui::PopStyleColor(current.background ? 2 : 1);
+  // The closed text is drawn here, in strong text like the list's (ImGui's own is regular).
+  const bool open = ImGui::BeginCombo("##zone", "");
+  if (current.background) ImGui::PopStyleColor();
+  ImFont* bold = gui::fonts().bold;
+  const ImGuiStyle& style = ImGui::GetStyle();
+  list->AddText(bold ? bold : ImGui::GetFont(), ImGui::GetFontSize(),
+                {min.x + style.FramePadding.x, min.y + style.FramePadding.y}, current.text, shown.data(),
+                shown.data() + shown.size());
   if (current.background) gui::note(gui::Shown::Kind::Rect, {}, *current.background, min, max);
   gui::note(gui::Shown::Kind::Field, shown, current.text, min, max);
   if (!open) return;
@@ -246,11 +259,11 @@ engine::Outcome settings_window(engine::OptRes<gui::GuiContexts> contexts, engin
       gui::text_edit("new-map-name", window.new_map_name, {.width = -1, .max_bytes = 1 << 20});
       gui::text("Size");
       ImGui::SameLine();
-      drag("##new-map-width", window.new_map_width, choice.max_width);
+      bounded_drag("##new-map-width", window.new_map_width, choice.max_width);
       ImGui::SameLine();
       gui::text("×");
       ImGui::SameLine();
-      drag("##new-map-height", window.new_map_height, choice.max_height);
+      bounded_drag("##new-map-height", window.new_map_height, choice.max_height);
       ImGui::SameLine();
       make_map = gui::button("Make map", {.enabled = !game_core::text::trim(window.new_map_name).empty(),
                                           .tip = "Made at once, in this map's group with its tile sheet, and you are "

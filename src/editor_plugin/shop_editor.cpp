@@ -158,22 +158,17 @@ engine::Outcome shop_editor_window(engine::OptRes<engine::gui::GuiContexts> cont
                                    engine::ResMut<ShopEditorWindow> window,
                                    engine::ResMut<item_editor::ContentReply> reply,
                                    engine::MessageWriter<item_editor::SaveContent> saves,
-                                   engine::OptRes<item_editor::ItemCatalogue> items,
                                    engine::OptRes<item_editor::ItemEditorWindow> item_window,
-                                   engine::OptRes<monster_editor::MonsterCatalogue> monsters,
                                    engine::OptRes<monster_editor::MonsterEditorWindow> monster_window) {
   using item_editor::ContentReply;
-  if (!catalogue) {
-    if (window->waiting) window->waiting = false;
-    return engine::ok();
-  }
+  if (!catalogue) return engine::ok();  // its state, a wait included, stays as it is
   if (!std::holds_alternative<ContentReply::Nothing>(reply->value))
     content::take_answer(window.get(), content::ContentKind::Shop, reply.get());
   content::follow(window.get(), catalogue->shops);
   if (!contexts || !contexts->primary()) return engine::fail("no primary GUI context");
   if (!editor->open || !window->open) return engine::ok();
-  const bool busy = window->waiting || content::waits(item_window.get(), items.get()) ||
-                    content::waits(monster_window.get(), monsters.get());
+  const bool busy = window->waiting || content::waits(item_window.get()) ||
+                    content::waits(monster_window.get());
   ImGui::SetNextWindowSize({600, 480}, ImGuiCond_FirstUseEver);
   bool open = window->open;
   if (engine::gui::begin_window("Shop Editor", kWindow, &open)) {

@@ -56,9 +56,7 @@ engine::Outcome shop_editor_window(engine::OptRes<engine::gui::GuiContexts> cont
                                    engine::ResMut<ShopEditorWindow> window,
                                    engine::ResMut<item_editor::ContentReply> reply,
                                    engine::MessageWriter<item_editor::SaveContent> saves,
-                                   engine::OptRes<item_editor::ItemCatalogue> items,
                                    engine::OptRes<item_editor::ItemEditorWindow> item_window,
-                                   engine::OptRes<monster_editor::MonsterCatalogue> monsters,
                                    engine::OptRes<monster_editor::MonsterEditorWindow> monster_window);
 
 }  // namespace editor_plugin::shop_editor

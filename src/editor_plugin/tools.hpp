@@ -187,6 +187,9 @@ void undo_key(engine::OptRes<engine::Keyboard> keys, engine::Res<Editor> editor,
               engine::MessageWriter<DraftAction> actions);
 // 1, 2 and 3 of the main row choose the edited layer.
 void layer_keys(engine::OptRes<engine::Keyboard> keys, engine::ResMut<Editor> editor);
+// Whether a chord of the open editor is being made: Ctrl/Cmd (undo and redo) or Alt (picking
+// up) is held. A run condition: the game's attack and interaction keys keep still meanwhile.
+bool making_chord(engine::OptRes<engine::Keyboard> keys, engine::OptRes<Editor> editor);
 
 // --- markers
 

@@ -162,6 +162,12 @@ void undo_key(engine::OptRes<engine::Keyboard> keys, engine::Res<Editor> editor,
     actions.write(DraftAction::Undo);
 }
 
+bool making_chord(engine::OptRes<engine::Keyboard> keys, engine::OptRes<Editor> editor) {
+  using engine::Key;
+  return keys && editor && editor->open &&
+         keys->any_held({Key::LeftCtrl, Key::RightCtrl, Key::LeftSuper, Key::RightSuper, Key::LeftAlt, Key::RightAlt});
+}
+
 void layer_keys(engine::OptRes<engine::Keyboard> keys, engine::ResMut<Editor> editor) {
   using engine::Key;
   if (!keys || !std::as_const(editor)->open) return;

@@ -76,16 +76,8 @@ void eye(Editor& editor, std::size_t i) {
   if (clicked) editor.hidden[i] = !editor.hidden[i];
 }
 
-// Starts the next item of a wrapping row `width` wide.
-void wrap(bool first, float width) {
-  if (first) return;
-  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-  const float x = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-  if (x + width <= right) ImGui::SameLine();
-}
-
 float button_width(std::string_view label) {
-  return ImGui::CalcTextSize(label.data(), label.data() + label.size()).x + ImGui::GetStyle().FramePadding.x * 2;
+  return gui_rows::text_width(label) + ImGui::GetStyle().FramePadding.x * 2;
 }
 
 // The combo of special brushes, names in bold in their marker colour.
@@ -148,7 +140,7 @@ void draft_buttons(const DraftView& draft, engine::MessageWriter<DraftAction>& a
   if (draft.sending)
     weak("Sending…");
   else if (draft.refusal)
-    gui::text("Not sent: " + *draft.refusal, {.colour = kRefusal});
+    gui::text("Not sent: " + *draft.refusal, {.colour = kRefusal, .wrap = true});
   else if (n == 0)
     weak("Edits wait here until you send them, all at once.");
   else
@@ -216,7 +208,7 @@ void brush_rows(Editor& editor, bool maps, bool items, bool shops, bool npcs) {
   gui::text("Tiles");
   for (const Tool& t : kTools) {
     const std::string_view name = label(t.brush);
-    wrap(false, button_width(name));
+    gui_rows::same_line_if_fits(button_width(name));
     if (choice(name, editor.brush == t.brush, t.tip)) editor.brush = t.brush;
   }
   special_combo(editor, maps, items, shops);
@@ -350,14 +342,15 @@ engine::Outcome panel(engine::OptRes<gui::GuiContexts> contexts, engine::OptResM
       case Brush::Shop: shop_picker(editor.shop, shops.get()); break;
       case Brush::LockedDoor: key_picker(editor.item, items.get()); break;
       case Brush::Door:
-        gui::text(fmt::format("Opens to tile {} (the palette's selected tile).", editor.selected_tile));
+        gui::text(fmt::format("Opens to tile {} (the palette's selected tile).", editor.selected_tile),
+                  {.wrap = true});
         weak("Paint the closed door on the Object layer; pick the open one in the palette, then put the door.");
         break;
       case Brush::Plate:
         gui::text("Unlocks the door at x");
         ImGui::SameLine();
         gui_rows::drag<std::uint16_t>("##plate-x", editor.plate_door.x, 0, 65535);
-        ImGui::SameLine();
+        gui_rows::same_line_if_fits(gui_rows::labelled_drag_width("y"));
         gui::text("y");
         ImGui::SameLine();
         gui_rows::drag<std::uint16_t>("##plate-y", editor.plate_door.y, 0, 65535);

@@ -45,7 +45,9 @@ void warp_target(std::optional<game_core::ids::MapId>& map, TilePos& arrival, co
   gui::text("Warp to");
   ImGui::SameLine();
   choose("warp-map", map, maps ? &maps->maps : nullptr, "(choose a map)");
-  ImGui::SameLine();
+  // The arrival's x and y stay together, after the map when they fit, else on the next line.
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  gui_rows::same_line_if_fits(gui_rows::labelled_drag_width("x") + spacing + gui_rows::labelled_drag_width("y"));
   gui::text("x");
   ImGui::SameLine();
   gui_rows::drag<std::uint16_t>("##warp-x", arrival.x, 0, 65535);
@@ -129,7 +131,7 @@ void monster_list(std::optional<game_core::ids::NpcId>& kind, std::uint32_t& str
   ImGui::SameLine();
   choose("monster-kind", kind, list, "(choose a kind)");
   if (kind) {
-    ImGui::SameLine();
+    gui_rows::same_line_if_fits(gui_rows::text_width("Add one anywhere") + ImGui::GetStyle().FramePadding.x * 2);
     if (gui::button("Add one anywhere", {.enabled = map.monster_slots.size() < kMaxSlots, .tip = {}})) {
       ++stroke;
       edits.write(EditorEdit{EditorEdit::Map{MapEdit::AddMonsterSlot{*kind, std::nullopt}}});
@@ -147,8 +149,8 @@ void monster_list(std::optional<game_core::ids::NpcId>& kind, std::uint32_t& str
           break;
         }
     const std::string where = slot.tile ? fmt::format("at ({}, {})", slot.tile->x, slot.tile->y) : "anywhere";
-    gui::text(name + " " + where);
-    ImGui::SameLine();
+    gui::text(name + " " + where, {.wrap = true});
+    gui_rows::same_line_if_fits(gui_rows::text_width("Remove") + ImGui::GetStyle().FramePadding.x * 2);
     if (gui::button(int(i), "Remove", {.small = true, .tip = {}})) {
       ++stroke;
       edits.write(EditorEdit{EditorEdit::Map{MapEdit::RemoveMonsterSlot{i}}});

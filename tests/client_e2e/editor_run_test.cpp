@@ -134,6 +134,8 @@ TEST_F(EditorRun, ADeveloperPaintsUndoesRedoesAndSendsTheDraftWhichTheServerAppl
   ASSERT_TRUE(driver.until([&] { return driver.shown().button("Send 3 changes", kPanel) != nullptr; }));
   driver.key(SDL_SCANCODE_Z, {SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT});
   ASSERT_TRUE(driver.until([&] { return driver.shown().button("Send 5 changes", kPanel) != nullptr; }));
+  // Ctrl is also the attack key: the editor's chords send no attack.
+  for (const auto& m : server_->received()) EXPECT_FALSE(m.get_if<ClientMsg::Attack>()) << "an attack while undoing";
 
   // The server applies the draft and names me.
   answer_edits([me](const ClientMsg::EditMap& m) { return ServerMsg::MapEdited{me, m.edits, 2}; });

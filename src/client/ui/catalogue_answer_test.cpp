@@ -187,18 +187,55 @@ TEST(CatalogueAnswers, OneRequestAtATimeAcrossTheThreeEditors) {
   e.answer(saved(9, 1));
   EXPECT_TRUE(e.button("Retire", kMonsters)->enabled);
   EXPECT_TRUE(e.button("Retire", kShops)->enabled);
+}
 
-  // removing the waiting window's catalogue ends its waiting
+// A window without its catalogue does nothing: it keeps waiting, no other window sends
+// meanwhile or takes its refusal, and once the catalogue is back the refusal is its own.
+TEST(CatalogueAnswers, AWindowWithoutItsCatalogueKeepsWaitingForItsAnswer) {
+  Editors e;
+  me::MonsterCatalogue monsters;
+  monsters.may_edit = true;
+  monsters.npcs[numbered<game_core::ids::NpcId>(1)] = {monster_named("Rat"), 1};
+  e.open(monsters);
+  ASSERT_TRUE(e.row("Rat", kMonsters));
+  e.monsters().open = false;
+  se::ShopCatalogue shops;
+  shops.may_edit = true;
+  shops.items = {{"Gold", numbered<ItemId>(1), false, true}};
+  shops.shops[numbered<game_core::ids::ShopId>(1)] = {shop_named("Smith"), 1};
+  e.open(shops);
+  ASSERT_TRUE(e.row("Smith", kShops));
+  e.shops().open = false;
+  e.monsters().open = true;
   e.monsters().form->edited.level = 4;
-  only(kMonsters);
-  ASSERT_TRUE(e.press("Save", kMonsters));
-  e.items().open = e.monsters().open = e.shops().open = true;
   e.screen.frame();
-  EXPECT_TRUE(e.monsters().waiting);
-  EXPECT_FALSE(e.button("Retire", kShops)->enabled);
+  ASSERT_TRUE(e.press("Save", kMonsters));
+  ASSERT_TRUE(e.monsters().waiting);
+
   e.world().remove_resource<me::MonsterCatalogue>();
+  e.monsters().open = false;
+  e.shops().open = true;
+  e.screen.frame();
+  EXPECT_TRUE(e.monsters().waiting) << "its state stays as it was";
+  EXPECT_FALSE(e.button("Retire", kShops)->enabled) << "the monster request is still out";
+  e.refuse("Level too high.");
+  EXPECT_TRUE(std::holds_alternative<ie::ContentReply::Refused>(e.reply().value)) << "nobody takes it meanwhile";
+  EXPECT_FALSE(e.shops().status);
+
+  e.world().insert_resource(monsters);
+  e.monsters().open = true;
+  e.shops().open = false;
   e.screen.frame();
   EXPECT_FALSE(e.monsters().waiting);
+  EXPECT_EQ(e.reply(), ie::ContentReply{});
+  const Shown* status = e.shown().find(Shown::Kind::Text, "Level too high.", kMonsters);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->colour, kRed);
+  EXPECT_EQ(e.monsters().form->edited.level, 4u) << "the edits stay";
+  EXPECT_FALSE(e.shops().status);
+  e.monsters().open = false;
+  e.shops().open = true;
+  e.screen.frame();
   EXPECT_TRUE(e.button("Retire", kShops)->enabled);
 }
 

@@ -80,11 +80,42 @@ TEST_F(MapSettingsWindow, LabelAndSizeWriteTheSettingsThenTheResizeInOneGroup) {
 
 TEST_F(MapSettingsWindow, MaxPlayersCanOnlyBeOneWithoutALimit) {
   choices().max_players = 0;
-  window().form->working.max_players = 40;
   screen.frame();
+  type_number("max-players", "40");
   EXPECT_EQ(window().form->working.max_players, 1);
   ASSERT_TRUE(shown().field("max-players"));
   EXPECT_EQ(shown().field("max-players")->text, "1");
+}
+
+// A map beyond today's bounds is shown as it is and changes only where the user drags or types.
+TEST_F(MapSettingsWindow, ValuesBeyondTheBoundsStayUntilTheUserChangesThem) {
+  choices().max_width = 2;
+  choices().max_height = 3;
+  choices().max_players = 5;
+  window().reset();
+  screen.frame();
+  EXPECT_EQ(shown().field("width")->text, "4");
+  EXPECT_EQ(shown().field("height")->text, "4");
+  EXPECT_EQ(shown().field("max-players")->text, "8");
+  EXPECT_EQ(window().form->working.max_players, 8);
+  EXPECT_FALSE(shown().button("Add to draft", kWindow)->enabled) << "nothing was touched";
+  EXPECT_FALSE(shown().button("Reset", kWindow)->enabled);
+
+  window().form->working.label = "Renamed";
+  const MapSettings expected = window().form->working;
+  screen.frame();
+  ASSERT_TRUE(screen.click("Add to draft", kWindow));
+  screen.frame(2);
+  EXPECT_THAT(last_group(), ::testing::ElementsAre(MapEdit(MapEdit::Settings{expected})))
+      << "the label alone: no resize, the player limit as it was";
+  EXPECT_EQ(map().max_players, 8);
+
+  type_number("width", "50");
+  EXPECT_EQ(shown().field("width")->text, "2") << "a typed value is bounded";
+  EXPECT_EQ(shown().field("height")->text, "4");
+  ASSERT_TRUE(screen.click("Add to draft", kWindow));
+  screen.frame(2);
+  EXPECT_THAT(last_group(), ::testing::ElementsAre(MapEdit(MapEdit::Resize{2, 4})));
 }
 
 TEST_F(MapSettingsWindow, MusicIsTrimmedAndBlankMeansNone) {

@@ -49,6 +49,18 @@ struct MapSettingsWindow : ::testing::Test {
       if (s->name == name) return s;
     return nullptr;
   }
+  // Types `value` into the value drag `name` as a user does: Ctrl+click, type, Enter.
+  void type_number(std::string_view name, std::string_view value) {
+    const engine::gui::Shown* f = shown().field(name);
+    ASSERT_TRUE(f) << name;
+    const ImVec2 at = f->centre();
+    screen.world().resource<engine::InputEvents>().key(engine::Key::LeftCtrl, true);
+    screen.click(at);
+    screen.release(engine::Key::LeftCtrl);
+    screen.type(value);
+    screen.tap(engine::Key::Enter);
+    screen.frame();
+  }
   std::vector<MapEdit> last_group() {
     const auto& steps = screen.harness.draft().steps;
     return steps.empty() ? std::vector<MapEdit>{} : std::vector<MapEdit>(steps.back().begin(), steps.back().end());

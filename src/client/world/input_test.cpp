@@ -4,6 +4,7 @@
 #include "client/world/combat.hpp"
 #include "client/world/ground.hpp"
 #include "client/world/world_testing.hpp"
+#include "editor_plugin/tools.hpp"
 #include "engine/gui.hpp"
 
 namespace client {
@@ -124,6 +125,52 @@ TEST(InteractInput, PressesNotHoldsInteractThenTrade) {
   w.press(Key::T);
   w.frame(0.1);
   EXPECT_TRUE(w.sent().empty()) << "a key rebind is being captured";
+}
+
+// The open map editor's chords are its own: while Ctrl/Cmd or Alt is held with the editor open,
+// neither the attack key nor the interaction keys send anything, whatever they are bound to.
+TEST(AttackInput, TheOpenEditorsChordsNeitherAttackNorInteract) {
+  struct Case {
+    const char* what;
+    bool editor_open;
+    std::vector<Key> held;
+    std::vector<ClientMsg> sent;
+  };
+  // Attack on F, interact on Z, trade on Y: the keys of the undo and redo chords.
+  const Case cases[] = {
+      {"the rebound keys alone", true, {Key::F, Key::Z, Key::Y}, {kAttack, kInteract, kTrade}},
+      {"Ctrl+Z and Ctrl+Y", true, {Key::LeftCtrl, Key::F, Key::Z, Key::Y}, {}},
+      {"right Ctrl", true, {Key::RightCtrl, Key::F, Key::Z}, {}},
+      {"Cmd", true, {Key::LeftSuper, Key::F, Key::Z, Key::Y}, {}},
+      {"Alt, as for a pick-up", true, {Key::LeftAlt, Key::F, Key::Z}, {}},
+      {"Ctrl with the editor closed", false, {Key::LeftCtrl, Key::F, Key::Z, Key::Y}, {kAttack, kInteract, kTrade}},
+  };
+  for (const Case& c : cases) {
+    WorldView w;
+    w.figure(1, 1, true);
+    ASSERT_TRUE(w.bindings().bind(keys::Action::Attack, SDL_SCANCODE_F));
+    ASSERT_TRUE(w.bindings().bind(keys::Action::Interact, SDL_SCANCODE_Z));
+    ASSERT_TRUE(w.bindings().bind(keys::Action::Trade, SDL_SCANCODE_Y));
+    w.world().resource<editor_plugin::tools::Editor>().open = c.editor_open;
+    for (Key k : c.held) w.press(k);
+    w.frame();
+    EXPECT_EQ(w.sent(), c.sent) << c.what;
+  }
+  // With the default Ctrl, the open editor never attacks; the key attacks again once it closes.
+  WorldView w;
+  w.figure(1, 1, true);
+  auto& editor = w.world().resource<editor_plugin::tools::Editor>();
+  editor.open = true;
+  w.press(Key::LeftCtrl);
+  w.frame();
+  w.press(Key::Z);
+  w.frame(0.1);
+  w.release(Key::Z);
+  w.frame(1.5);
+  EXPECT_EQ(attacks(w.sent()), 0u);
+  editor.open = false;
+  w.frame(0.1);
+  EXPECT_EQ(attacks(w.sent()), 1u);
 }
 
 // The chain: the input systems only while playing and while the GUI leaves the keyboard alone;
