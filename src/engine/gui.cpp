@@ -159,8 +159,6 @@ ImGuiContext* GuiContexts::create_primary(const FontSizes& sizes, Entity owner,
   int width = 0;
   int height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  // The atlas is built once, here: the copies of the font files it was built from can go.
-  io.Fonts->ClearInputData();
 
   state_->primary = context;
   state_->owner = owner;
@@ -400,8 +398,12 @@ void begin_frame(World& world) {
   if (Recording* recording = contexts->recording()) recording->items.clear();
   if (contexts->has_opengl()) {
     ImGui_ImplOpenGL3_NewFrame();
-    // The backend's texture holds the font atlas from now on.
-    if (io.Fonts->TexID && !io.Fonts->Locked) io.Fonts->ClearTexData();
+    // The backend's texture holds the font atlas from now on, and the atlas is never built
+    // again: its pixels and the copies of the font files it was built from can go.
+    if (io.Fonts->TexID && !io.Fonts->Locked && !io.Fonts->ConfigData.empty()) {
+      io.Fonts->ClearTexData();
+      io.Fonts->ClearInputData();
+    }
   }
   ImGui::NewFrame();
   world.init_resource<GuiWants>() = {io.WantCaptureMouse, io.WantCaptureKeyboard};

@@ -84,9 +84,11 @@ void draw_frame(World& world) {
   const auto& primary = world.resource<PrimaryWindow>();
   auto& texts = world.resource_mut<TextSystem>();
   if (!gpu->glyph_texture)
-    gpu->glyph_texture = r.create_texture(GlyphAtlas::side, GlyphAtlas::side, texts.atlas->rgba().data(), Sampling::Linear);
+    gpu->glyph_texture = r.create_texture(GlyphAtlas::side, GlyphAtlas::side, texts.atlas->coverage().data(),
+                                          Sampling::Linear, Texels::Coverage);
   if (texts.atlas->take_dirty())
-    r.update_texture(gpu->glyph_texture, GlyphAtlas::side, GlyphAtlas::side, texts.atlas->rgba().data());
+    r.update_texture(gpu->glyph_texture, GlyphAtlas::side, GlyphAtlas::side, texts.atlas->coverage().data(),
+                     Texels::Coverage);
 
   const Color clear = world.resource<ClearColor>().color;
   int width = gpu->window->pixel_width();
