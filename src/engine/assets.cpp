@@ -158,7 +158,7 @@ const Image* Assets::pixels(ImageHandle handle) {
   Image& held = *picture.image;
   if (!held.rgba.empty() || held.width == 0 || held.height == 0) return &held;
   if (picture.encoded.empty()) return nullptr;
-  // The same bytes decoded before: the same picture.
+  // These bytes were decoded when the picture was loaded; a failure now is no fault of the file.
   std::string error;
   auto again = decode_image(picture.encoded, picture.type, error);
   if (!again || again->width != held.width || again->height != held.height) {

@@ -34,6 +34,7 @@ using protocol::ServerMsg;
 
 struct Memory {
   double resident_mb = 0;   // VmRSS
+  double peak_mb = 0;       // VmHWM: the most it was resident, during loading too
   double anonymous_mb = 0;  // RssAnon: the heap, the large allocations and the driver's buffers
   double heap_mb = 0;       // the [heap] mapping alone
 };
@@ -57,6 +58,7 @@ std::optional<Memory> memory_of(pid_t pid) {
       m.resident_mb = *kb / 1024;
       resident = true;
     }
+    if (auto kb = field_kb(line, "VmHWM:")) m.peak_mb = *kb / 1024;
     if (auto kb = field_kb(line, "RssAnon:")) m.anonymous_mb = *kb / 1024;
   }
   // The Rss line of the mapping whose header ends in [heap].
@@ -221,6 +223,7 @@ void BM_ClientMemoryInAGame(benchmark::State& state) {
     memory = *read;
   }
   state.counters["resident_MB"] = memory.resident_mb;
+  state.counters["peak_resident_MB"] = memory.peak_mb;
   state.counters["anonymous_MB"] = memory.anonymous_mb;
   state.counters["heap_MB"] = memory.heap_mb;
 }
