@@ -65,6 +65,63 @@ TEST_F(AssetFolder, MissingBrokenAndEscapingPathsGiveEmptyAssets) {
   EXPECT_EQ(assets.image(ImageHandle{}), nullptr);
 }
 
+// Without a renderer the pixels stay from loading on. The renderer's upload lets them go unless a
+// reader keeps them; a picture from a file gets them back from the bytes it was read from, one
+// made in memory does not.
+TEST_F(AssetFolder, PixelsGoOnceUploadedUnlessKeptAndComeBackFromTheFilesBytes) {
+  const std::vector<std::uint8_t> two{255, 0, 0, 255, 0, 0, 255, 128};
+  Assets assets(dir);
+  const ImageHandle file = assets.load_image("zub/two.png");
+  const ImageHandle made = assets.add_image(Image{1, 1, {1, 2, 3, 4}});
+  const ImageHandle kept = assets.add_image(Image{1, 1, {5, 6, 7, 8}});
+  for (ImageHandle h : {file, made, kept}) EXPECT_TRUE(assets.has_pixels(h)) << h.id;
+  ASSERT_NE(assets.keep_pixels(kept), nullptr);
+  fs::remove(dir / "zub/two.png");  // read again from the bytes, not from the file
+
+  for (ImageHandle h : {file, made, kept}) assets.uploaded(h);
+  EXPECT_FALSE(assets.has_pixels(file));
+  EXPECT_FALSE(assets.has_pixels(made));
+  EXPECT_EQ(assets.image(kept)->rgba, (std::vector<std::uint8_t>{5, 6, 7, 8}));
+  ASSERT_NE(assets.image(file), nullptr) << "the size stays";
+  EXPECT_EQ(assets.image(file)->width, 2);
+  EXPECT_EQ(assets.image(file)->height, 1);
+  EXPECT_EQ(assets.pixels(made), nullptr) << "made in memory: gone for good";
+  EXPECT_EQ(assets.image(made)->width, 1);
+
+  const Image* again = assets.keep_pixels(file);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->rgba, two);
+  assets.uploaded(file);
+  EXPECT_TRUE(assets.has_pixels(file)) << "kept by a reader";
+  EXPECT_EQ(assets.keep_pixels(ImageHandle{}), nullptr);
+  EXPECT_EQ(assets.pixels(assets.load_image("zub/broken.png")), nullptr);
+}
+
+// For a renderer the pixels of a file's picture go once loading has checked them, and are
+// decoded again for the texture, in each format (TGA has no signature: its type comes from the
+// file's extension).
+TEST_F(AssetFolder, ForARendererAFilesPixelsAreDecodedAgainForTheUpload) {
+  const std::uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+  ASSERT_TRUE(stbi_write_tga((dir / "zub/two.tga").string().c_str(), 2, 1, 4, px));
+  ASSERT_TRUE(stbi_write_bmp((dir / "zub/two.bmp").string().c_str(), 2, 1, 4, px));
+  Assets assets(dir, FilePixels::OnUpload);
+  for (const char* path : {"zub/two.png", "zub/two.tga", "zub/two.bmp"}) {
+    const ImageHandle h = assets.load_image(path);
+    ASSERT_NE(assets.image(h), nullptr) << path;
+    EXPECT_EQ(assets.image(h)->width, 2) << path;
+    EXPECT_EQ(assets.image(h)->height, 1) << path;
+    EXPECT_FALSE(assets.has_pixels(h)) << path;
+    const Image* decoded = assets.pixels(h);
+    ASSERT_NE(decoded, nullptr) << path;
+    EXPECT_EQ(decoded->rgba, (std::vector<std::uint8_t>(px, px + 8))) << path;
+    assets.uploaded(h);
+    EXPECT_FALSE(assets.has_pixels(h)) << path;
+  }
+  EXPECT_EQ(assets.image(assets.load_image("zub/broken.png")), nullptr) << "checked when loaded";
+  const ImageHandle made = assets.add_image(Image{1, 1, {1, 2, 3, 4}});
+  EXPECT_TRUE(assets.has_pixels(made)) << "a picture made in memory waits for its upload";
+}
+
 TEST_F(AssetFolder, SavedPicturesAreOpaqueInEachFormatAndOtherFormatsFail) {
   Pixels px{8, 8, {}};
   for (int i = 0; i < 64; ++i) px.rgba.insert(px.rgba.end(), {10, 200, 30, 0});

@@ -396,7 +396,15 @@ void begin_frame(World& world) {
   }
 
   if (Recording* recording = contexts->recording()) recording->items.clear();
-  if (contexts->has_opengl()) ImGui_ImplOpenGL3_NewFrame();
+  if (contexts->has_opengl()) {
+    ImGui_ImplOpenGL3_NewFrame();
+    // The backend's texture holds the font atlas from now on, and the atlas is never built
+    // again: its pixels and the copies of the font files it was built from can go.
+    if (io.Fonts->TexID && !io.Fonts->Locked && !io.Fonts->ConfigData.empty()) {
+      io.Fonts->ClearTexData();
+      io.Fonts->ClearInputData();
+    }
+  }
   ImGui::NewFrame();
   world.init_resource<GuiWants>() = {io.WantCaptureMouse, io.WantCaptureKeyboard};
 }

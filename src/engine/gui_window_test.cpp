@@ -157,6 +157,14 @@ TEST(GuiWindow, WindowOverATwoLayerTileMapWithTextCaptured) {
   EXPECT_GT(pic.bright(p.dash_min.x, p.dash_min.y + h / 4, p.dash_max.x, p.dash_max.y - h / 4), 20);
   EXPECT_EQ(pic.bright(p.dash_min.x, p.dash_min.y, p.dash_max.x, p.dash_min.y + h / 4), 0);
   EXPECT_EQ(pic.bright(p.dash_min.x, p.dash_max.y - h / 4, p.dash_max.x, p.dash_max.y), 0);
+
+  // The texts above were drawn from the backend's texture alone: no copy of the font atlas'
+  // pixels, nor of the font files it was built from, stays beside it.
+  ASSERT_TRUE(w.resource<gui::GuiContexts>().primary());
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+  EXPECT_EQ(atlas.TexPixelsRGBA32, nullptr);
+  EXPECT_TRUE(atlas.ConfigData.empty());
 }
 
 }  // namespace

@@ -159,7 +159,8 @@ Renderer::~Renderer() {
   if (program_) glDeleteProgram(program_);
 }
 
-std::uint32_t Renderer::create_texture(int width, int height, const std::uint8_t* rgba, Sampling sampling) {
+std::uint32_t Renderer::create_texture(int width, int height, const std::uint8_t* data, Sampling sampling,
+                                       Texels texels) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
@@ -169,14 +170,22 @@ std::uint32_t Renderer::create_texture(int width, int height, const std::uint8_t
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  if (texels == Texels::Coverage) {
+    const GLint white_with_alpha[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_alpha);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, data);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+  }
   return t;
 }
 
-void Renderer::update_texture(std::uint32_t texture, int width, int height, const std::uint8_t* rgba) {
+void Renderer::update_texture(std::uint32_t texture, int width, int height, const std::uint8_t* data,
+                              Texels texels) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, texels == Texels::Coverage ? GL_RED : GL_RGBA,
+                  GL_UNSIGNED_BYTE, data);
 }
 
 void Renderer::destroy_texture(std::uint32_t texture) {

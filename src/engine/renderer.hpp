@@ -45,6 +45,9 @@ void depth_order(const std::vector<Quad>& quads, std::vector<QuadRun>& order);
 void sort_by_depth(std::vector<Quad>& quads);
 
 enum class Sampling : unsigned char { Nearest, Linear };
+// What a texture's data holds per texel: four bytes of RGBA, or one byte of coverage, drawn as
+// white with that alpha.
+enum class Texels : unsigned char { Rgba, Coverage };
 
 // A part of the framebuffer in physical pixels, from the top left.
 struct PixelRect {
@@ -63,8 +66,10 @@ class Renderer {
 
   // A 1 × 1 white texture for plain rectangles and lines.
   std::uint32_t white_texture() const { return white_; }
-  std::uint32_t create_texture(int width, int height, const std::uint8_t* rgba, Sampling sampling);
-  void update_texture(std::uint32_t texture, int width, int height, const std::uint8_t* rgba);
+  std::uint32_t create_texture(int width, int height, const std::uint8_t* data, Sampling sampling,
+                               Texels texels = Texels::Rgba);
+  void update_texture(std::uint32_t texture, int width, int height, const std::uint8_t* data,
+                      Texels texels = Texels::Rgba);
   void destroy_texture(std::uint32_t texture);
 
   // Clears the whole framebuffer of `width` × `height` physical pixels.

@@ -58,10 +58,7 @@ std::filesystem::path default_font_path(const std::filesystem::path& asset_folde
 #endif
 }
 
-GlyphAtlas::GlyphAtlas() : rgba_(std::size_t(side) * side * 4, 0) {
-  // White everywhere; coverage goes into alpha.
-  for (std::size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 255;
-}
+GlyphAtlas::GlyphAtlas() : coverage_(std::size_t(side) * side, 0) {}
 
 const GlyphAtlas::Slot& GlyphAtlas::glyph(const Font& font, int glyph_index, int pixel_size) {
   auto key = std::make_pair(glyph_index, pixel_size);
@@ -93,7 +90,7 @@ const GlyphAtlas::Slot& GlyphAtlas::glyph(const Font& font, int glyph_index, int
     stbtt_MakeGlyphBitmap(info, coverage.data(), slot.width, slot.height, slot.width, scale, scale, glyph_index);
     for (int row = 0; row < slot.height; ++row)
       for (int col = 0; col < slot.width; ++col)
-        rgba_[(std::size_t(slot.y + row) * side + std::size_t(slot.x + col)) * 4 + 3] =
+        coverage_[std::size_t(slot.y + row) * side + std::size_t(slot.x + col)] =
             coverage[std::size_t(row) * std::size_t(slot.width) + std::size_t(col)];
     shelf_x_ += slot.width + 1;
     shelf_height_ = std::max(shelf_height_, slot.height);

@@ -41,12 +41,13 @@ struct TextBlock {
 
 class Font;
 
-// Rasterised glyphs packed into one RGBA texture (white, coverage in alpha).
+// Rasterised glyphs packed into one texture of coverage, a byte per texel (drawn white, the
+// coverage as alpha).
 class GlyphAtlas {
  public:
   static constexpr int side = 1024;
   GlyphAtlas();
-  const std::vector<std::uint8_t>& rgba() const { return rgba_; }
+  const std::vector<std::uint8_t>& coverage() const { return coverage_; }
   // Set when glyphs were added since the last take_dirty().
   bool take_dirty() {
     bool d = dirty_;
@@ -62,7 +63,7 @@ class GlyphAtlas {
   const Slot& glyph(const Font& font, int glyph_index, int pixel_size);
 
  private:
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> coverage_;
   std::map<std::pair<int, int>, Slot> slots_;
   int shelf_x_ = 0, shelf_y_ = 0, shelf_height_ = 0;
   bool dirty_ = true;

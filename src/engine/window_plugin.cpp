@@ -43,15 +43,17 @@ struct Gpu {
     window.reset();
   }
 
-  std::uint32_t texture_for(std::uint32_t key, const Assets* assets) {
+  // Uploads a picture on its first use; the assets then let its pixels go.
+  std::uint32_t texture_for(std::uint32_t key, Assets* assets) {
     if (key == white_texture_key) return renderer->white_texture();
     if (key == glyph_texture_key) return glyph_texture;
     std::uint32_t id = key - 2;
     if (id >= image_textures.size()) image_textures.resize(id + 1, 0);
     if (!image_textures[id]) {
-      const Image* image = assets ? assets->image({id}) : nullptr;
+      const Image* image = assets ? assets->pixels({id}) : nullptr;
       if (!image) return renderer->white_texture();
       image_textures[id] = renderer->create_texture(image->width, image->height, image->rgba.data(), Sampling::Nearest);
+      assets->uploaded({id});
     }
     return image_textures[id];
   }
@@ -82,15 +84,17 @@ void draw_frame(World& world) {
   const auto& primary = world.resource<PrimaryWindow>();
   auto& texts = world.resource_mut<TextSystem>();
   if (!gpu->glyph_texture)
-    gpu->glyph_texture = r.create_texture(GlyphAtlas::side, GlyphAtlas::side, texts.atlas->rgba().data(), Sampling::Linear);
+    gpu->glyph_texture = r.create_texture(GlyphAtlas::side, GlyphAtlas::side, texts.atlas->coverage().data(),
+                                          Sampling::Linear, Texels::Coverage);
   if (texts.atlas->take_dirty())
-    r.update_texture(gpu->glyph_texture, GlyphAtlas::side, GlyphAtlas::side, texts.atlas->rgba().data());
+    r.update_texture(gpu->glyph_texture, GlyphAtlas::side, GlyphAtlas::side, texts.atlas->coverage().data(),
+                     Texels::Coverage);
 
   const Color clear = world.resource<ClearColor>().color;
   int width = gpu->window->pixel_width();
   int height = gpu->window->pixel_height();
   r.begin_frame(width, height, clear);
-  const Assets* assets = world.get_resource<Assets>();
+  Assets* assets = world.get_resource<Assets>();
   for (Entity e : cameras_in_order(world)) {
     const Camera2d& camera = *world.get<Camera2d>(e);
     const GlobalTransform* at = world.get<GlobalTransform>(e);
@@ -161,7 +165,7 @@ void DefaultPlugins::build(App& app) {
   primary.headless = headless;
   if (window.position) primary.position = *window.position;
   world.insert_resource(std::move(primary));
-  world.insert_resource(Assets(asset_folder));
+  world.insert_resource(Assets(asset_folder, headless ? FilePixels::Held : FilePixels::OnUpload));
   world.init_resource<AtlasLayouts>();
   world.init_resource<ClearColor>();
   world.init_resource<Keyboard>();
@@ -230,7 +234,7 @@ std::optional<DisplayBounds> display_bounds(World& world) {
 
 std::uint32_t image_texture(World& world, ImageHandle image) {
   auto* gpu = world.get_resource<Gpu>();
-  const Assets* assets = world.get_resource<Assets>();
+  Assets* assets = world.get_resource<Assets>();
   if (!gpu || !gpu->renderer || !assets || !assets->image(image)) return 0;
   return gpu->texture_for(image_texture_key(image.id), assets);
 }

@@ -55,7 +55,8 @@ std::optional<std::string> window_failure(World& world);
 // The display the primary window is on; absent when headless or without a window.
 std::optional<DisplayBounds> display_bounds(World& world);
 
-// The GPU texture of a loaded image (uploaded on first use); 0 without a window or image.
+// The GPU texture of a loaded image, uploaded on first use (the assets then let its pixels go
+// unless a reader keeps them); 0 without a window or image.
 std::uint32_t image_texture(World& world, ImageHandle image);
 
 // The cursor in world units through `camera`; absent when the cursor is outside the camera's

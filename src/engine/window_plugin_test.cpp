@@ -1,15 +1,24 @@
 // The default plugins without a window: input reaches systems, the cursor converts through a
-// camera, and screenshots fail with a reason.
+// camera, pictures keep their pixels, and screenshots fail with a reason.
 
 #include "engine/window_plugin.hpp"
 
 #include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <unistd.h>
 
+#include <filesystem>
+
+#include "engine/assets.hpp"
 #include "engine/input.hpp"
+#include "engine/scene.hpp"
+#include "engine/sprite.hpp"
 #include "engine/transform.hpp"
 
 namespace engine {
 namespace {
+
+namespace fs = std::filesystem;
 
 void add_headless(App& app) {
   WindowSettings ws;
@@ -65,6 +74,25 @@ TEST(Headless, CursorConvertsThroughTheMapCamera) {
   app.world().resource_mut<InputEvents>().cursor_left();
   app.update();
   EXPECT_FALSE(cursor_world(app.world(), cam));
+}
+
+TEST(Headless, PicturesKeepTheirPixels) {
+  const fs::path folder = fs::temp_directory_path() / ("headless-pixels-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::uint8_t px[8] = {255, 0, 0, 255, 0, 0, 255, 128};
+  ASSERT_TRUE(stbi_write_png((folder / "two.png").string().c_str(), 2, 1, 4, px, 8));
+  App app;
+  app.add_plugins(DefaultPlugins{WindowSettings{}, folder, true});
+  const ImageHandle image = app.world().resource_mut<Assets>().load_image("two.png");
+  Sprite sprite;
+  sprite.image = image;
+  app.world().spawn(sprite, Transform{});
+  app.world().spawn(Camera2d{}, Transform{});
+  app.update();
+  app.update();
+  ASSERT_NE(app.world().resource<Assets>().image(image), nullptr);
+  EXPECT_EQ(app.world().resource<Assets>().image(image)->rgba, (std::vector<std::uint8_t>(px, px + 8)));
+  fs::remove_all(folder);
 }
 
 TEST(Headless, ScreenshotsFailWithoutAWindow) {

@@ -168,6 +168,62 @@ TEST(Window, KnownSceneShowsAtKnownPixels) {
   fs::remove_all(assets);
 }
 
+// In a window the texture is the picture: a file's pixels go once loading has checked them and
+// come back from its bytes for the upload; a picture made in memory holds its pixels until its
+// texture is made; a reader that keeps a picture's pixels has them after the upload too.
+TEST(Window, APictureIsHeldOnceItsTextureIsMade) {
+  fs::path folder = make_assets();
+  App app;
+  WindowSettings ws;
+  ws.title = "picture memory test";
+  ws.width = 640;
+  ws.height = 480;
+  app.add_plugins(DefaultPlugins{ws, folder, false});
+  ASSERT_FALSE(window_failure(app.world())) << *window_failure(app.world());
+  World& w = app.world();
+  auto& assets = w.resource_mut<Assets>();
+  const ImageHandle sheet = assets.load_image("sheets/cells.png");
+  const ImageHandle cyan = assets.add_image(Image{1, 1, {0, 255, 255, 255}});
+  const ImageHandle magenta = assets.add_image(Image{1, 1, {255, 0, 255, 255}});
+  const ImageHandle unshown = assets.add_image(Image{1, 1, {1, 2, 3, 4}});
+  ASSERT_NE(assets.keep_pixels(magenta), nullptr);
+  EXPECT_FALSE(assets.has_pixels(sheet));
+  EXPECT_EQ(assets.image(sheet)->width, 64);
+  EXPECT_TRUE(assets.has_pixels(cyan));
+  fs::remove(folder / "sheets/cells.png");
+
+  AtlasLayoutHandle grid = w.resource_mut<AtlasLayouts>().add(AtlasLayout::grid({32, 32}, 2, 2));
+  w.spawn(Camera2d{}, Transform::from_xyz(320, -240, 0));  // world (0, 0) at the top left
+  auto at = [](int x) { return Transform::from_xyz(32.f * x + 16, -16, 0); };
+  w.spawn(Sprite::from_atlas(sheet, grid, 1), at(0));
+  for (auto [image, x] : {std::pair{cyan, 1}, {magenta, 2}}) {
+    Sprite s;
+    s.image = image;
+    s.custom_size = Vec2{32, 32};
+    w.spawn(s, at(x));
+  }
+
+  fs::path shot = folder / "shot.png";
+  EXPECT_EQ(run_frames(app, 2, shot).code, 0);
+  ASSERT_TRUE(w.resource<Screenshots>().errors.empty());
+  Picture pic = load_png(shot);
+  EXPECT_THAT(pic.at(16, 16), IsColour(0, 0, 255)) << "the sheet's cell 1, decoded again";
+  EXPECT_THAT(pic.at(48, 16), IsColour(0, 255, 255));
+  EXPECT_THAT(pic.at(80, 16), IsColour(255, 0, 255));
+
+  const auto& after = w.resource<Assets>();
+  EXPECT_FALSE(after.has_pixels(sheet));
+  EXPECT_FALSE(after.has_pixels(cyan));
+  EXPECT_EQ(after.image(magenta)->rgba, (std::vector<std::uint8_t>{255, 0, 255, 255})) << "kept by a reader";
+  EXPECT_TRUE(after.has_pixels(unshown)) << "not uploaded yet";
+  ASSERT_NE(after.image(sheet), nullptr);
+  EXPECT_EQ(after.image(sheet)->height, 64);
+  const Image* read = w.resource_mut<Assets>().keep_pixels(sheet);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->rgba[std::size_t(8 * 64 + 40) * 4 + 2], 255) << "blue in cell 1";
+  fs::remove_all(folder);
+}
+
 TEST(Window, ClosingTheWindowEndsTheLoopWithCodeZero) {
   App app;
   app.add_plugins(DefaultPlugins{WindowSettings{}, "assets", false});
