@@ -447,8 +447,16 @@ std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
   const float h = ImGui::GetFrameHeight();
   ImDrawList* list = ImGui::GetWindowDrawList();
   if (width > 0) ImGui::SetNextItemWidth(width);
+  // ImGui fills a combo as it fills a text edit; it takes the widget states' fills instead.
+  const Look& l = current().look;
+  const bool was_open = ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, ImGui::GetID(label.c_str())), 0);
+  const ImU32 fill = was_open ? l.open.fill : l.inactive.fill;
+  const ImU32 hovered_fill = was_open ? l.open.fill : l.hovered.fill;
+  for (ImGuiCol part : {ImGuiCol_FrameBg, ImGuiCol_Button}) ImGui::PushStyleColor(part, fill);
+  for (ImGuiCol part : {ImGuiCol_FrameBgHovered, ImGuiCol_ButtonHovered}) ImGui::PushStyleColor(part, hovered_fill);
   // ImGui shows a combo's text up to "##": the helper draws it itself.
   const bool open = ImGui::BeginCombo(label.c_str(), "");
+  ImGui::PopStyleColor(4);
   const ImVec2 max{at.x + w, at.y + h};
   const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
   list->PushClipRect(at, {std::max(at.x, max.x - h), max.y}, true);
