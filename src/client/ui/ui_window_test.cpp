@@ -121,6 +121,24 @@ TEST_F(UiWindow, TheRankingsComboTakesTheWidgetStatesFillsAndTheChatInputTheExtr
   EXPECT_THAT(fills(pic).second, IsColour(74, 61, 42)) << "open";
 }
 
+TEST_F(UiWindow, ResetWindowPositionsGivesTheWindowItsFirstSizeWhereItIs) {
+  auto screen = open(900, 600);
+  ASSERT_TRUE(screen);
+  const auto& primary = screen->world().resource<engine::PrimaryWindow>();
+  const engine::WindowPosition at = primary.position;
+  screen->session().settings_open = true;
+  screen->frame(2);
+  ASSERT_TRUE(screen->click("Display", "settings"));
+  screen->frame();
+  ASSERT_TRUE(screen->click("Reset window positions", "settings"));
+  screen->frame(2);
+  EXPECT_EQ(primary.logical_size, (engine::Vec2{1108, 686}));
+  EXPECT_EQ(primary.position, at) << "the size only";
+  const Picture pic = screen->capture();
+  EXPECT_EQ(pic.width, 1108);
+  EXPECT_EQ(pic.height, 686);
+}
+
 TEST_F(UiWindow, NoFillerAtAWidthOf800) {
   auto screen = open(800, 600);
   ASSERT_TRUE(screen);
