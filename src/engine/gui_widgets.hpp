@@ -176,9 +176,13 @@ void focus_last_item();
 
 // --- choices and bars
 
+// ImGui fills a combo as it fills a text edit. For a combo of ImGui's own under `label` (the
+// whole label given to ImGui::BeginCombo): push before BeginCombo, pop right after it, and the
+// combo is filled as the look's inactive, hovered or (while its list shows) open state.
+void push_combo_fills(std::string_view label);
+void pop_combo_fills();
 // A combo box under the fixed id `id` showing `shown`; its entries take their ids from their
-// positions. Gives the chosen entry's index in the frame it was chosen. Filled as the look's
-// inactive, hovered or (while its list shows) open state.
+// positions. Gives the chosen entry's index in the frame it was chosen. Filled by its state.
 std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
                                  std::span<const std::string_view> entries,
                                  std::optional<std::size_t> selected, float width = 0);
