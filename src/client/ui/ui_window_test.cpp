@@ -101,7 +101,8 @@ TEST_F(UiWindow, TheRankingsComboTakesTheWidgetStatesFillsAndTheChatInputTheExtr
   const Shown input = *screen->shown().field(chat::kInputId);
   // The frame's top left corner, left of the text, and the arrow button's.
   const auto fills = [&](const Picture& pic) {
-    return std::pair{pic.at(int(combo.min.x) + 2, int(combo.min.y) + 2), pic.at(int(combo.max.x) - 3, int(combo.min.y) + 2)};
+    const int y = int(combo.min.y) + 2;
+    return std::pair{pic.at(int(combo.min.x) + 2, y), pic.at(int(combo.max.x) - 3, y)};
   };
   Picture pic = screen->capture();
   EXPECT_THAT(fills(pic).first, IsColour(42, 39, 35)) << "closed";
