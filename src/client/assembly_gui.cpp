@@ -20,7 +20,7 @@ namespace client::assembly {
 
 engine::SystemConfigs gui_chain() {
   using KeepSystem = void (*)(engine::ResMut<layout::Layout>, engine::OptRes<engine::Time>,
-                              engine::OptRes<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
+                              engine::OptResMut<engine::PrimaryWindow>, engine::Res<engine::gui::GuiContexts>,
                               engine::Local<layout::KeepState>);
   return engine::chain(skin::apply, static_cast<KeepSystem>(layout::keep), ui::toggle_panels, ui::panels);
 }

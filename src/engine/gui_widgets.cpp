@@ -436,6 +436,19 @@ void focus_last_item() { ImGui::SetKeyboardFocusHere(-1); }
 
 // --- choices and bars
 
+void push_combo_fills(std::string_view label) {
+  const Look& l = current().look;
+  const ImGuiID id = ImGui::GetID(begin_of(label), end_of(label));
+  const bool open = ImGui::IsPopupOpen(ImHashStr("##ComboPopup", 0, id), ImGuiPopupFlags_None);
+  const ImU32 fill = open ? l.open.fill : l.inactive.fill;
+  const ImU32 hovered_fill = open ? l.open.fill : l.hovered.fill;
+  // The frame left of the arrow, then the arrow's button.
+  for (ImGuiCol part : {ImGuiCol_FrameBg, ImGuiCol_Button}) ImGui::PushStyleColor(part, fill);
+  for (ImGuiCol part : {ImGuiCol_FrameBgHovered, ImGuiCol_ButtonHovered}) ImGui::PushStyleColor(part, hovered_fill);
+}
+
+void pop_combo_fills() { ImGui::PopStyleColor(4); }
+
 std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
                                  std::span<const std::string_view> entries, std::optional<std::size_t> selected,
                                  float width) {
@@ -447,8 +460,10 @@ std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
   const float h = ImGui::GetFrameHeight();
   ImDrawList* list = ImGui::GetWindowDrawList();
   if (width > 0) ImGui::SetNextItemWidth(width);
+  push_combo_fills(label);
   // ImGui shows a combo's text up to "##": the helper draws it itself.
   const bool open = ImGui::BeginCombo(label.c_str(), "");
+  pop_combo_fills();
   const ImVec2 max{at.x + w, at.y + h};
   const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
   list->PushClipRect(at, {std::max(at.x, max.x - h), max.y}, true);

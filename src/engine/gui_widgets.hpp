@@ -40,6 +40,8 @@ struct Look {
   StateLook inactive{IM_COL32(110, 110, 128, 128), IM_COL32(255, 255, 255, 255), IM_COL32(41, 74, 122, 255)};
   StateLook hovered{IM_COL32(110, 110, 128, 160), IM_COL32(255, 255, 255, 255), IM_COL32(66, 150, 250, 255)};
   StateLook active{IM_COL32(110, 110, 128, 200), IM_COL32(255, 255, 255, 255), IM_COL32(15, 135, 250, 255)};
+  // A combo whose list shows.
+  StateLook open{IM_COL32(110, 110, 128, 160), IM_COL32(255, 255, 255, 255), IM_COL32(66, 150, 250, 255)};
   ImU32 selection_fill = IM_COL32(66, 150, 250, 200);
   ImU32 selection_stroke = IM_COL32(66, 150, 250, 255);
   ImU32 link = IM_COL32(90, 170, 255, 255);
@@ -174,8 +176,13 @@ void focus_last_item();
 
 // --- choices and bars
 
+// ImGui fills a combo as it fills a text edit. For a combo of ImGui's own under `label` (the
+// whole label given to ImGui::BeginCombo): push before BeginCombo, pop right after it, and the
+// combo is filled as the look's inactive, hovered or (while its list shows) open state.
+void push_combo_fills(std::string_view label);
+void pop_combo_fills();
 // A combo box under the fixed id `id` showing `shown`; its entries take their ids from their
-// positions. Gives the chosen entry's index in the frame it was chosen.
+// positions. Gives the chosen entry's index in the frame it was chosen. Filled by its state.
 std::optional<std::size_t> combo(std::string_view id, std::string_view shown,
                                  std::span<const std::string_view> entries,
                                  std::optional<std::size_t> selected, float width = 0);

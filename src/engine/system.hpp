@@ -136,6 +136,8 @@ class OptResMut {
     if (value_) ticks_->changed = now_;
     return value_;
   }
+  const T& operator*() const { return *value_; }
+  const T* operator->() const { return value_; }
   bool is_added() const { return value_ && ticks_->added > last_run_; }
   bool is_changed() const { return value_ && ticks_->changed > last_run_; }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -133,6 +134,10 @@ void Window::swap() { SDL_GL_SwapWindow(window_); }
 void Window::set_mode(WindowMode mode) {
   if (mode == mode_) return;
   if (SDL_SetWindowFullscreen(window_, fullscreen_flag(mode)) == 0) mode_ = mode;
+}
+
+void Window::set_logical_size(Vec2 size) {
+  SDL_SetWindowSize(window_, std::max(1, int(std::lround(size.x))), std::max(1, int(std::lround(size.y))));
 }
 
 Vec2 Window::logical_size() const {

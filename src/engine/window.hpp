@@ -63,6 +63,8 @@ class Window {
   void swap();
 
   void set_mode(WindowMode mode);
+  // In logical units; a fullscreen window takes the size when it is windowed again.
+  void set_logical_size(Vec2 size);
   WindowMode mode() const { return mode_; }
   Vec2 logical_size() const;
   float scale_factor() const;

@@ -216,6 +216,10 @@ std::optional<AppExit> window_frame(App& app) {
   app.update();
   auto& after = world.resource_mut<Gpu>();
   save_screenshots(world, after.renderer.get());
+  if (const std::optional<Vec2> size = world.resource<PrimaryWindow>().resize_to) {
+    after.window->set_logical_size(*size);
+    world.resource_mut<PrimaryWindow>().resize_to.reset();
+  }
   after.window->set_mode(world.resource<PrimaryWindow>().mode);
   after.window->swap();
   return app.exit_requested();

@@ -24,6 +24,8 @@ struct PrimaryWindow {
   float scale_factor = 1;
   WindowPosition position;
   bool headless = false;
+  // A logical size for the window to take: applied after the frame, then cleared.
+  std::optional<Vec2> resize_to;
 
   WindowGeometry geometry() const { return {logical_size, scale_factor}; }
 };

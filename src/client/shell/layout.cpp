@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "client/shell/log_file.hpp"
 #include "client/shell/player_file.hpp"
@@ -129,7 +130,7 @@ OpeningWindow opening_window(const std::optional<SavedWindow>& saved) {
 }
 
 void keep(engine::ResMut<Layout> layout, engine::OptRes<engine::Time> time,
-          engine::OptRes<engine::PrimaryWindow> primary, engine::Res<engine::gui::GuiContexts> contexts,
+          engine::OptResMut<engine::PrimaryWindow> primary, engine::Res<engine::gui::GuiContexts> contexts,
           engine::Local<KeepState> state) {
   ImGuiContext* context = contexts->primary();
   if (!context) return;
@@ -139,24 +140,31 @@ void keep(engine::ResMut<Layout> layout, engine::OptRes<engine::Time> time,
   frame.elapsed = time ? time->elapsed() : 0;
   frame.pointer_held = std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
 
+  // Read without marking the window changed; only a reset writes to it.
+  const engine::PrimaryWindow* seen = primary ? &*std::as_const(primary) : nullptr;
   std::optional<PrimaryWindow> window;
-  if (primary && !primary->headless) {
-    if (!state->opened_at) state->opened_at = primary->position;
+  if (seen && !seen->headless) {
+    if (!state->opened_at) state->opened_at = seen->position;
     PrimaryWindow& w = window.emplace();
-    w.scale_factor = primary->scale_factor;
-    w.physical_width = static_cast<std::uint32_t>(std::lround(primary->logical_size.x * primary->scale_factor));
-    w.physical_height = static_cast<std::uint32_t>(std::lround(primary->logical_size.y * primary->scale_factor));
+    w.scale_factor = seen->scale_factor;
+    w.physical_width = static_cast<std::uint32_t>(std::lround(seen->logical_size.x * seen->scale_factor));
+    w.physical_height = static_cast<std::uint32_t>(std::lround(seen->logical_size.y * seen->scale_factor));
     const bool saved_at = layout->window && layout->window->at;
-    if (saved_at || primary->position != *state->opened_at) {
-      w.position = ScreenPoint{primary->position.x, primary->position.y};
+    if (saved_at || seen->position != *state->opened_at) {
+      w.position = ScreenPoint{seen->position.x, seen->position.y};
     }
-    w.fullscreen = primary->mode == engine::WindowMode::BorderlessFullscreen;
+    w.fullscreen = seen->mode == engine::WindowMode::BorderlessFullscreen;
   }
 
   engine::gui::Memory memory = engine::gui::memory();
   const Kept kept = keep(*layout, frame, window ? &*window : nullptr, memory);
   if (kept.places_forgotten) engine::gui::forget_window_places();
   if (kept.memory_replaced) engine::gui::set_memory(memory);
+  if (kept.window_resized) {
+    // The engine sizes its window in logical units; its position stays.
+    const float factor = effective_scale(*window);
+    primary->resize_to = engine::Vec2{float(window->physical_width) / factor, float(window->physical_height) / factor};
+  }
 }
 
 }  // namespace client::layout

@@ -125,10 +125,10 @@ struct KeepState {
   std::optional<engine::WindowPosition> opened_at;
 };
 
-// The keeper as a GUI-pass system over the primary GUI context and the primary window. The
-// engine keeps the window's size its own, so a size the keeper asks for is not applied.
+// The keeper as a GUI-pass system over the primary GUI context and the primary window; a size it
+// sets is asked of the window, which takes it after the frame.
 void keep(engine::ResMut<Layout> layout, engine::OptRes<engine::Time> time,
-          engine::OptRes<engine::PrimaryWindow> primary, engine::Res<engine::gui::GuiContexts> contexts,
+          engine::OptResMut<engine::PrimaryWindow> primary, engine::Res<engine::gui::GuiContexts> contexts,
           engine::Local<KeepState> state);
 
 }  // namespace client::layout

@@ -27,9 +27,10 @@ ChatLine chat_line(protocol::ChatKind kind, const std::string& name, const std::
     case K::BroadcastPlain:
       return {fmt::format("{}: {}", name, text), std::nullopt, LineKind::BroadcastPlain};
     case K::Party: return {fmt::format("[Party] {}: {}", name, text), std::nullopt, LineKind::Party};
-    case K::Guild: return {fmt::format("[Guild] {}: {}", name, text), std::nullopt, LineKind::Guild};
+    case K::Guild: break;
   }
-  return {text, std::nullopt, LineKind::Other};
+  // Guild, and any kind above it: the guild's line.
+  return {fmt::format("[Guild] {}: {}", name, text), std::nullopt, LineKind::Guild};
 }
 
 ChatLine presence_line(const std::string& clock, const std::string& name, std::uint16_t level,

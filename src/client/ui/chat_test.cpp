@@ -35,6 +35,14 @@ void type_key(Screen& screen, Key key, const char* text) {
 
 std::vector<std::string> history(Screen& screen) { return screen.shown().texts(kPanelId); }
 
+// The wire's decoder refuses kinds past Guild; the builder still gives them the guild's line.
+TEST(ChatLines, KindsAboveGuildAreGuildLines) {
+  for (int kind : {7, 8, 9, 255}) {
+    const ChatLine line = chat_line(protocol::ChatKind(kind), "Bo", "go");
+    EXPECT_EQ(line, (ChatLine{"[Guild] Bo: go", std::nullopt, LineKind::Guild})) << kind;
+  }
+}
+
 TEST(ChatPanel, TheNineFiltersShowTheirKinds) {
   Screen screen;
   screen.play();

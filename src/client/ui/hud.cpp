@@ -185,8 +185,11 @@ std::string effect_tip(const protocol::RunningKind& kind) {
   if (kind.is<K::HealingOverTime>()) return "Healing over time";
   if (kind.is<K::Stun>()) return "Stunned: no moving, attacking, casting or using items";
   if (kind.is<K::Reveal>()) return "Reveals your target's health bar";
-  if (const auto* change = kind.get_if<K::StatChange>())
-    return fmt::format("{} {:+}", game_core::stats::name(change->stat), change->amount);
+  if (const auto* change = kind.get_if<K::StatChange>()) {
+    // A plus sign before a positive amount only: no change reads "0".
+    const char* sign = change->amount > 0 ? "+" : "";
+    return fmt::format("{} {}{}", game_core::stats::name(change->stat), sign, change->amount);
+  }
   return {};
 }
 

@@ -170,6 +170,7 @@ TEST(EffectLabels, SecondsRoundUpAndLabelsVanishAtTheirEnd) {
   add("Sight", 3000ms, false, K::Reveal{protocol::Who::monster(2)});
   add("Might", 3000ms, false, K::StatChange{game_core::stats::Stat::Strength, 5});
   add("Frailty", 3000ms, true, K::StatChange{game_core::stats::Stat::Agility, -3});
+  add("Still", 3000ms, false, K::StatChange{game_core::stats::Stat::Willpower, 0});
   screen.frame(2);
   struct Expect {
     const char* text;
@@ -185,6 +186,7 @@ TEST(EffectLabels, SecondsRoundUpAndLabelsVanishAtTheirEnd) {
       {"Sight 3s", kind, "Reveals your target's health bar"},
       {"Might 3s", kind, "Strength +5"},
       {"Frailty 3s", hostile, "Agility -3"},
+      {"Still 3s", kind, "Willpower 0"},
   };
   ASSERT_EQ(screen.shown().texts("effect-labels").size(), std::size(expected));
   for (const Expect& e : expected) {

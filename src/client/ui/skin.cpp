@@ -14,6 +14,7 @@ void torchlit(ImGuiStyle& style, engine::gui::Look& look) {
   look.inactive = {rgb(90, 68, 38), rgb(217, 210, 195), rgb(42, 39, 35)};
   look.hovered = {rgb(154, 118, 66), rgb(240, 217, 168), rgb(58, 52, 43)};
   look.active = {rgb(232, 163, 61), rgb(232, 163, 61), rgb(74, 61, 42)};
+  look.open = {rgb(154, 118, 66), rgb(240, 217, 168), rgb(74, 61, 42)};
   look.selection_fill = rgb(107, 74, 26);
   look.selection_stroke = rgb(232, 163, 61);
   look.link = rgb(232, 163, 61);

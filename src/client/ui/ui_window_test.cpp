@@ -91,6 +91,55 @@ TEST_F(UiWindow, TheGameScreensAreasAndAThemedWindow) {
       << "amber title";
 }
 
+// A combo is filled as a button is, by its state; text edits keep the extreme background.
+TEST_F(UiWindow, TheRankingsComboTakesTheWidgetStatesFillsAndTheChatInputTheExtremeOne) {
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  screen->session().rankings.open = true;
+  screen->frame(2);
+  const Shown combo = *screen->shown().all(Shown::Kind::Combo, "rankings").at(0);
+  const Shown input = *screen->shown().field(chat::kInputId);
+  // The frame's top left corner, left of the text, and the arrow button's.
+  const auto fills = [&](const Picture& pic) {
+    const int y = int(combo.min.y) + 2;
+    return std::pair{pic.at(int(combo.min.x) + 2, y), pic.at(int(combo.max.x) - 3, y)};
+  };
+  Picture pic = screen->capture();
+  EXPECT_THAT(fills(pic).first, IsColour(42, 39, 35)) << "closed";
+  EXPECT_THAT(fills(pic).second, IsColour(42, 39, 35)) << "closed";
+  EXPECT_THAT(pic.at(int(input.min.x) + 2, int(input.min.y) + 2), IsColour(18, 17, 15)) << "the chat input";
+
+  screen->move(combo.centre());
+  pic = screen->capture();
+  EXPECT_THAT(fills(pic).first, IsColour(58, 52, 43)) << "hovered";
+  EXPECT_THAT(fills(pic).second, IsColour(58, 52, 43)) << "hovered";
+
+  screen->click(combo.centre());
+  screen->frame();
+  ASSERT_TRUE(screen->shown().find(Shown::Kind::Entry, "All players", "rankings")) << "the list shows";
+  pic = screen->capture();
+  EXPECT_THAT(fills(pic).first, IsColour(74, 61, 42)) << "open";
+  EXPECT_THAT(fills(pic).second, IsColour(74, 61, 42)) << "open";
+}
+
+TEST_F(UiWindow, ResetWindowPositionsGivesTheWindowItsFirstSizeWhereItIs) {
+  auto screen = open(900, 600);
+  ASSERT_TRUE(screen);
+  const auto& primary = screen->world().resource<engine::PrimaryWindow>();
+  const engine::WindowPosition at = primary.position;
+  screen->session().settings_open = true;
+  screen->frame(2);
+  ASSERT_TRUE(screen->click("Display", "settings"));
+  screen->frame();
+  ASSERT_TRUE(screen->click("Reset window positions", "settings"));
+  screen->frame(2);
+  EXPECT_EQ(primary.logical_size, (engine::Vec2{1108, 686}));
+  EXPECT_EQ(primary.position, at) << "the size only";
+  const Picture pic = screen->capture();
+  EXPECT_EQ(pic.width, 1108);
+  EXPECT_EQ(pic.height, 686);
+}
+
 TEST_F(UiWindow, NoFillerAtAWidthOf800) {
   auto screen = open(800, 600);
   ASSERT_TRUE(screen);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "client/shell/install.hpp"
+#include "client/shell/log_capture_testing.hpp"
 #include "client/world/sheets.hpp"
 #include "engine/app.hpp"
 #include "engine/assets.hpp"
@@ -144,9 +145,13 @@ TEST(Placeholders, SoundsFadeAndMusicLoops) {
 TEST(Placeholders, SoundsPlayOnceAndMusicLoopsThroughTheEngine) {
   engine::App app;
   app.insert_resource(engine::Assets(asset_folder()));
-  app.add_plugins(engine::audio::AudioPlugin{});
-  if (!app.world().resource<engine::audio::AudioOutput>().available())
-    GTEST_SKIP() << "no audio device: " << app.world().resource<engine::audio::AudioOutput>().error();
+  {
+    testing::ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "dummy");
+    app.add_plugins(engine::audio::AudioPlugin{});
+  }
+  ASSERT_TRUE(app.world().resource<engine::audio::AudioOutput>().available())
+      << app.world().resource<engine::audio::AudioOutput>().error();
   auto& assets = app.world().resource_mut<engine::Assets>();
   std::vector<engine::Entity> once, loops;
   for (const char* name : kSounds)

@@ -19,8 +19,9 @@ void play(engine::Commands& commands, const sheets::Sheets& sheets, engine::Enti
 }
 
 void advance(engine::Res<engine::Time> time, engine::Commands& commands,
-             engine::Query<engine::Entity, Playing, engine::Transform, engine::Sprite> playing,
-             engine::Query<const engine::Transform, engine::Without<Playing>> targets) {
+             engine::Query<engine::Entity, Playing, engine::Transform, const engine::Sprite> playing,
+             engine::Query<const engine::Transform, engine::Without<Playing>> targets,
+             engine::Query<engine::Sprite, engine::With<Playing>> sprites) {
   const float dt = time->delta();
   for (auto [e, p, transform, sprite] : playing) {
     // A figure that went leaves the animation where it was; its slot's next entity is not it.
@@ -33,7 +34,8 @@ void advance(engine::Res<engine::Time> time, engine::Commands& commands,
       continue;
     }
     const std::uint32_t cell = std::uint32_t{p.anim} * kFrames + frame;
-    if (sprite.atlas && sprite.atlas->index != cell) sprite.atlas->index = cell;
+    // Read first, written only for a new cell: a sprite reached for writing counts as changed.
+    if (sprite.atlas && sprite.atlas->index != cell) sprites.get(e)->atlas->index = cell;
   }
 }
 

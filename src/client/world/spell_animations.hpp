@@ -24,10 +24,11 @@ struct Playing {
 void play(engine::Commands& commands, const sheets::Sheets& sheets, engine::Entity target, std::uint16_t anim,
           bool large, characters::Vec2 at);
 
-// Moves every animation with its figure (where the figure went, it stays), shows its frame and
-// removes it after the twelfth.
+// Moves every animation with its figure (where the figure went, it stays), shows its frame (the
+// sprite is written only when the frame changes) and removes it after the twelfth.
 void advance(engine::Res<engine::Time> time, engine::Commands& commands,
-             engine::Query<engine::Entity, Playing, engine::Transform, engine::Sprite> playing,
-             engine::Query<const engine::Transform, engine::Without<Playing>> targets);
+             engine::Query<engine::Entity, Playing, engine::Transform, const engine::Sprite> playing,
+             engine::Query<const engine::Transform, engine::Without<Playing>> targets,
+             engine::Query<engine::Sprite, engine::With<Playing>> sprites);
 
 }  // namespace client::spell_animations

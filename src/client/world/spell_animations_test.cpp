@@ -67,6 +67,34 @@ TEST(SpellAnimations, FollowTheFigureThroughTheirFramesAndEnd) {
   EXPECT_FALSE(w.world().alive(e));
 }
 
+// Systems that look for changed sprites see an animation's sprite only when its cell moves on.
+TEST(SpellAnimations, TheSpriteIsWrittenOnlyWhenItsCellChanges) {
+  WorldView w;
+  const Entity figure = w.figure(2, 2);
+  w.frame();
+  w.with_commands([&](engine::Commands& c) { play(c, w.sheets(), figure, 2, false, {0, 0}); });
+  const Entity e = animations(w).at(0);
+  auto written = [&] { return w.world().ticks<engine::Sprite>(e)->changed; };
+  const engine::Tick spawned = written();
+  struct Step {
+    double seconds;
+    bool new_cell;
+  };
+  // At 0.01, 0.02, 0.04 s: frame 0, the cell it was spawned with; at 0.06 and 0.11 s new cells.
+  const Step steps[] = {{0.01, false}, {0.01, false}, {0.02, false}, {0.02, true}, {0.05, true}, {0.01, false}};
+  engine::Tick before = spawned;
+  for (const Step& s : steps) {
+    w.frame(s.seconds);
+    if (s.new_cell) {
+      EXPECT_GT(written(), before) << s.seconds;
+    } else {
+      EXPECT_EQ(written(), before) << s.seconds;
+    }
+    before = written();
+  }
+  EXPECT_EQ(w.world().get<engine::Sprite>(e)->atlas->index, 24u + 2);
+}
+
 TEST(SpellAnimations, WhenTheTargetGoesTheAnimationFinishesInPlace) {
   WorldView w;
   const Entity figure = w.figure(2, 2);

@@ -2,6 +2,7 @@
 
 #include "client/assembly.hpp"
 #include "client/shell/install.hpp"
+#include "client/shell/log_capture_testing.hpp"
 #include "client/world/camera.hpp"
 #include "engine/audio.hpp"
 #include "engine/window_plugin.hpp"
@@ -24,7 +25,12 @@ WorldView::WorldView(Options options)
   window.system_input = false;  // only what the test feeds in
   app.add_plugins(engine::DefaultPlugins{window, install::source_root() / "assets", !options.window});
   world().resource_mut<engine::Time>().set_manual(true);
-  if (options.audio) app.add_plugins(engine::audio::AudioPlugin{});
+  if (options.audio) {
+    // SDL's silent driver, whatever sound the machine has: it opens the device here.
+    client::testing::ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "dummy");
+    app.add_plugins(engine::audio::AudioPlugin{});
+  }
 
   account::Account account;
   account.state = account::AccountState::Playing;

@@ -20,7 +20,7 @@ struct Options {
   bool window = false;   // draw into a window (needs a display)
   bool sheets = false;   // load the sprite sheets from the source tree's assets (else empty Sheets)
   bool cameras = false;  // the client's two cameras, made at start-up
-  bool audio = false;    // the engine's audio plugin (tests run with SDL's dummy driver)
+  bool audio = false;    // the engine's audio plugin, on SDL's dummy driver
 };
 
 // A figure standing on (x, y), facing `facing`.
