@@ -94,10 +94,12 @@ void zone_combo(Zone& zone) {
   const ImVec2 min = ImGui::GetCursorScreenPos();
   const ImVec2 max{min.x + kWidth, min.y + ImGui::GetFrameHeight()};
   ImDrawList* list = ImGui::GetWindowDrawList();
+  gui::push_combo_fills("##zone");
   if (current.background) ImGui::PushStyleColor(ImGuiCol_FrameBg, *current.background);
   // The closed text is drawn here, in strong text like the list's (ImGui's own is regular).
   const bool open = ImGui::BeginCombo("##zone", "");
   if (current.background) ImGui::PopStyleColor();
+  gui::pop_combo_fills();
   ImFont* bold = gui::fonts().bold;
   const ImGuiStyle& style = ImGui::GetStyle();
   list->AddText(bold ? bold : ImGui::GetFont(), ImGui::GetFontSize(),

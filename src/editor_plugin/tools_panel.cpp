@@ -88,7 +88,9 @@ void special_combo(Editor& editor, bool maps, bool items, bool shops) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImDrawList* list = ImGui::GetWindowDrawList();
   ImGui::SetNextItemWidth(140);
+  gui::push_combo_fills("##special-brush");
   const bool open = ImGui::BeginCombo("##special-brush", "");
+  gui::pop_combo_fills();
   const ImVec2 max{at.x + 140, at.y + ImGui::GetFrameHeight()};
   const std::string_view shown = current ? current->label : "Special tile…";
   const ImU32 colour = current ? opaque_rgba(current->colour) : ImGui::GetColorU32(ImGuiCol_Text);

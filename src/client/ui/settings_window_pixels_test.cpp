@@ -1,5 +1,6 @@
-// The map settings window in a real window (under Xvfb): how its zone names are drawn.
+// The map settings window in a real window (under Xvfb): how its zone names and combo are drawn.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "client/ui/ui_testing.hpp"
 #include "editor_plugin/settings.hpp"
 #include "editor_plugin/tools.hpp"
+#include "engine/capture_testing.hpp"
 #include "engine/window_plugin.hpp"
 #include "game_core/zone.hpp"
 
@@ -18,6 +20,7 @@ namespace {
 using client::ui::testing::Options;
 using client::ui::testing::Screen;
 using engine::gui::Shown;
+using engine::testing::IsColour;
 
 // The ink of `colour` within [min, max] of a picture: each pixel counts by how far it lies from
 // the background (the pixel at the corner) towards the colour, so that antialiased edges count
@@ -75,6 +78,37 @@ TEST(MapSettingsPixels, TheClosedZoneComboIsInStrongTextLikeTheList) {
   const double in_list = ink(screen.capture(), entry_min, entry_max, orange);
   ASSERT_GT(in_list, 20);
   EXPECT_NEAR(on_combo / in_list, 1.0, 0.08) << on_combo << " of ink closed, " << in_list << " listed";
+}
+
+// The zone combo takes the combo fills of the other windows: the inactive fill closed (on the frame
+// and on its arrow button), the open fill while its list shows.
+TEST(MapSettingsPixels, TheZoneComboTakesTheWidgetStatesFills) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+  Screen screen{Options{.role = protocol::Role::Developer, .window = true}};
+  ASSERT_FALSE(engine::window_failure(screen.world())) << *engine::window_failure(screen.world());
+  screen.play();
+  screen.harness.editor().open = true;
+  screen.harness.shown().map->zone = game_core::zone::Zone::Exp;  // a zone without a background
+  screen.world().insert_resource(SettingsChoices{{}, 100, 100, 100, false});
+  screen.world().resource<SettingsWindow>().open = true;
+  screen.frame(2);
+  const Shown* combo = nullptr;
+  for (const auto* s : screen.shown().all(Shown::Kind::Field, "map_settings"))
+    if (s->name.empty()) combo = s;
+  ASSERT_TRUE(combo);
+  const Shown at = *combo;
+  const auto fills = [&](const Screen::Picture& pic) {
+    const int y = int(at.min.y) + 2;
+    return std::pair{pic.at(int(at.min.x) + 2, y), pic.at(int(at.max.x) - 3, y)};
+  };
+  auto pic = screen.capture();
+  EXPECT_THAT(fills(pic).first, IsColour(42, 39, 35)) << "closed";
+  EXPECT_THAT(fills(pic).second, IsColour(42, 39, 35)) << "closed";
+  screen.click(at.centre());
+  screen.frame();
+  pic = screen.capture();
+  EXPECT_THAT(fills(pic).first, IsColour(74, 61, 42)) << "open";
+  EXPECT_THAT(fills(pic).second, IsColour(74, 61, 42)) << "open";
 }
 
 }  // namespace
