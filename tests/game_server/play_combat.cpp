@@ -113,7 +113,7 @@ void kill(Game& game, Client& client, protocol::MonsterId id) {
     place.items.push_back(item);
     game.to_map(c.map, ServerMsg::GroundItemAppeared{item});
   }
-  line(game, client, dead.info.name + " is slain.");
+  line(game, client, "The " + dead.info.name + " dies.");
   gain(game, client, dead.foe.experience);
   game.after(world::kRespawn, Respawn{c.map, dead.foe});
 }
