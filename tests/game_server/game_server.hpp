@@ -1,11 +1,10 @@
 #pragma once
-// A scripted game server for end-to-end runs: the loopback QUIC test server playing a very
-// small world. Any name and password logs in or makes an account; one class is offered; a
-// played character enters one generated map with its character sheet (and, for a character of
-// the mapper role or above, the editor lists), steps are answered with moves and chat is echoed.
-// Map edits get no scripted answer. A client that finishes sending gets the server's finish
-// at once. Every client message is recorded, and tests may answer a message themselves or send
-// frames of their own.
+// A scripted game server for end-to-end runs and for playing the client locally: the loopback
+// QUIC test server playing a small, fixed world (world.hpp). Any name and password logs in or
+// makes an account; every client message is answered as a game server would, and clients on the
+// same map see each other. A client that finishes sending gets the server's finish at once.
+// Every client message is recorded, and tests may answer a message themselves or send frames of
+// their own.
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +23,7 @@
 #include "protocol/map_package.hpp"
 #include "protocol/role.hpp"
 #include "protocol/server_msg.hpp"
+#include "world.hpp"
 
 namespace game_server {
 
@@ -33,19 +33,12 @@ struct Options {
   std::string cert_path;           // where the certificate the client trusts is written
   std::uint16_t port = 0;          // on 127.0.0.1; 0 picks a free port
   std::chrono::milliseconds lifetime = 120s;
-  protocol::Role role = protocol::Role::Player;  // the role of every character made
+  protocol::Role role = protocol::Role::Player;  // of the characters made, but by the staff login names
 };
 
-// The world the server plays; every piece is fixed so that tests can rely on it.
-namespace world {
-protocol::ClassInfo only_class();
-// A walled 20 x 15 field; the player enters at (5, 5).
-protocol::MapPackage map_package();
-inline constexpr game_core::map::TilePos kStart{5, 5};
-// What an editing character gets on entering: the field, one palette group of all its sheet's
-// pictures, no monsters, items or shops.
-protocol::EditorLists editor_lists();
-}  // namespace world
+// The role of the characters a login makes: the login names "admin", "developer", "mapper" and
+// "moderator" play those roles, any other name `otherwise` (the server's Options.role).
+protocol::Role role_for_login(std::string_view login_name, protocol::Role otherwise);
 
 // What a test answer hook decides: its messages replace the scripted answer (an empty list
 // sends nothing), or nothing keeps the scripted answer.

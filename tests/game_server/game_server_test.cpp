@@ -4,89 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "game_server.hpp"
-#include "net/frame.hpp"
-#include "net/transport.hpp"
-#include "protocol/frame.hpp"
+#include "game_server_testing.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
-using protocol::ClientMsg;
-using protocol::ServerMsg;
+using namespace game_server::testing;
 using game_core::movement::Direction;
-
-// A bare client on the transport: sends client messages, reads server batches.
-class Client {
- public:
-  explicit Client(const game_server::GameServer& server, const std::string& cert) {
-    auto ep = net::client_endpoint(cert, net::as_bytes(net::kAlpn));
-    EXPECT_TRUE(ep) << ep.error().text();
-    endpoint_.emplace(std::move(*ep));
-    auto conn = endpoint_->connect(server.address(), "localhost");
-    EXPECT_TRUE(conn) << conn.error().text();
-    conn_.emplace(std::move(*conn));
-    auto bi = conn_->open_bi();
-    EXPECT_TRUE(bi) << bi.error().text();
-    stream_.emplace(std::move(*bi));
-    send(ClientMsg::Hello{});
-  }
-  ~Client() { conn_->close(0, "bye"); }
-
-  void send(const ClientMsg& msg) {
-    auto frame = protocol::encode(msg);
-    ASSERT_TRUE(frame);
-    ASSERT_TRUE(net::write_frame(stream_->send, *frame));
-  }
-  std::vector<ServerMsg> read() {
-    auto payload = net::read_frame(stream_->recv);
-    if (!payload || !*payload) return {};
-    auto frame = protocol::decode_server_frame(codec::ByteView(**payload));
-    EXPECT_TRUE(frame) << frame.error().text();
-    return frame ? frame->messages : std::vector<ServerMsg>{};
-  }
-  std::vector<ServerMsg> ask(const ClientMsg& msg) {
-    send(msg);
-    return read();
-  }
-  void finish() { ASSERT_TRUE(stream_->send.finish()); }
-  // Whether reading meets the end of the stream, with no frame before it.
-  bool ends() {
-    auto payload = net::read_frame(stream_->recv);
-    return payload && !*payload;
-  }
-
- private:
-  std::optional<net::Endpoint> endpoint_;
-  std::optional<net::Connection> conn_;
-  std::optional<net::BiStream> stream_;
-};
-
-class GameServerTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    cert_ = ::testing::TempDir() + "game_server." + info->name() + ".der";
-    auto started = game_server::GameServer::start({cert_, 0, 60s});
-    ASSERT_TRUE(started) << started.error().text();
-    server_ = std::move(*started);
-  }
-
-  // Logs in as `name`, makes a character and plays it; returns the entering batch.
-  std::vector<ServerMsg> enter(Client& client, const std::string& name) {
-    auto in = client.ask(ClientMsg::LogIn{name, "any password", false});
-    EXPECT_EQ(in.size(), 1u);
-    auto made = client.ask(ClientMsg::MakeCharacter{name + "'s hero", game_server::world::only_class().id, 1});
-    EXPECT_EQ(made.size(), 1u);
-    const auto* created = made.empty() ? nullptr : made[0].get_if<ServerMsg::CharacterCreated>();
-    EXPECT_NE(created, nullptr);
-    if (!created) return {};
-    return client.ask(ClientMsg::PlayCharacter{created->character.id});
-  }
-
-  std::string cert_;
-  std::unique_ptr<game_server::GameServer> server_;
-};
 
 TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
   Client client(*server_, cert_);
@@ -130,7 +53,8 @@ TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
 TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   Client client(*server_, cert_);
   auto entered = enter(client, "bo");
-  ASSERT_EQ(entered.size(), 3u);
+  // The world, the map and the sheet first; the other areas' windows follow.
+  ASSERT_GE(entered.size(), 3u);
   ASSERT_TRUE(entered[0].is<ServerMsg::EnteredGame>());
   const auto* sheet = entered[2].get_if<ServerMsg::CharacterSheet>();
   ASSERT_NE(sheet, nullptr);
@@ -141,9 +65,11 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   const auto package = game_server::world::map_package();
   EXPECT_EQ(map->map, package.map.id);
   EXPECT_EQ(map->revision, package.revision());
-  ASSERT_EQ(map->players.size(), 1u);
+  // Me, and the scripted player standing there.
+  ASSERT_EQ(map->players.size(), 2u);
   EXPECT_EQ(map->players[0].id, entered[0].get_if<ServerMsg::EnteredGame>()->player);
   EXPECT_EQ(map->players[0].pos, game_server::world::kStart);
+  EXPECT_EQ(map->players[1], game_server::world::scripted_player());
 
   auto sent = client.ask(ClientMsg::RequestMap{map->map});
   ASSERT_EQ(sent.size(), 1u);
@@ -182,10 +108,9 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
     const auto summary = made[0].get_if<ServerMsg::CharacterCreated>()->character;
     EXPECT_EQ(summary.role, c.role);
     auto entered = client.ask(ClientMsg::PlayCharacter{summary.id});
-    ASSERT_EQ(entered.size(), c.lists ? 4u : 3u);
+    const auto* lists = first_of<ServerMsg::EditorLists>(entered);
+    ASSERT_EQ(lists != nullptr, c.lists);
     if (c.lists) {
-      const auto* lists = entered[3].get_if<ServerMsg::EditorLists>();
-      ASSERT_NE(lists, nullptr);
       EXPECT_EQ(*lists->lists, game_server::world::editor_lists());
       const auto package = game_server::world::map_package();
       ASSERT_EQ(lists->lists->maps.size(), 1u);
@@ -194,8 +119,9 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
       ASSERT_EQ(lists->lists->palette.size(), 1u);
       EXPECT_EQ(lists->lists->palette[0].first, package.map.tile_sheet);
       ASSERT_EQ(lists->lists->palette[0].second.size(), 1u);
-      EXPECT_EQ(package.sheet.group_tiles(lists->lists->palette[0].second[0]),
-                (std::vector<std::uint16_t>{0, 1, 2, 3}));
+      std::vector<std::uint16_t> every(package.sheet.columns);
+      for (std::uint16_t i = 0; i < package.sheet.columns; ++i) every[i] = i;
+      EXPECT_EQ(package.sheet.group_tiles(lists->lists->palette[0].second[0]), every);
     }
 
     // An edit is answered only by the test's hook.
@@ -216,7 +142,7 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
 TEST_F(GameServerTest, StepsMoveUntilTheWallAndChatIsEchoed) {
   Client client(*server_, cert_);
   auto entered = enter(client, "cy");
-  ASSERT_EQ(entered.size(), 3u);
+  ASSERT_GE(entered.size(), 3u);
   const auto player = entered[0].get_if<ServerMsg::EnteredGame>()->player;
 
   struct Case {
