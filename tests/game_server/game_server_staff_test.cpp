@@ -145,7 +145,7 @@ TEST_F(StaffTest, MapEditsAreAppliedForEveryoneOnTheMapAndTheNewRevisionIsServed
 
   const std::vector<MapEdit> edits{MapEdit::SetTile{Layer::Ground, {3, 3}, 2, true},
                                    MapEdit::SetAttribute{{4, 4}, std::nullopt},
-                                   MapEdit::AddMonsterSlot{world::npc_named("Field rat"), TilePos{6, 6}}};
+                                   MapEdit::AddMonsterSlot{world::npc_named("Rat"), TilePos{6, 6}}};
   auto answer = ask_for<ServerMsg::MapEdited>(dev, ClientMsg::EditMap{edits});
   const auto* edited = first_of<ServerMsg::MapEdited>(answer);
   ASSERT_NE(edited, nullptr);
@@ -183,7 +183,7 @@ TEST_F(StaffTest, MapEditsAreAppliedForEveryoneOnTheMapAndTheNewRevisionIsServed
   EXPECT_EQ(std::get<1>(lists->lists->maps.at(0)), "The Green");
 }
 
-TEST_F(StaffTest, MapEditsOutsideTheRulesAreRefusedWholeAndChangeNothing) {
+TEST_F(StaffTest, MapEditsOutsideTheRulesAreRefusedWholeAndChangeNothingAndMappersEditTheirGroupsMapsOnly) {
   Client player(*server_, cert_);
   play(player, "Ann");
   Client mapper(*server_, cert_);
@@ -206,10 +206,8 @@ TEST_F(StaffTest, MapEditsOutsideTheRulesAreRefusedWholeAndChangeNothing) {
   };
   const Case cases[] = {
       {"a player", &player, {fine}, "only staff may edit maps"},
-      {"a mapper on a map outside the mapper's group", &mapper, {fine},
-       field.map.group ? "this map's group isn't one of yours" : "only developers and admins may edit maps in no group"},
-      {"a picture past the sheet", &dev, {fine, MapEdit::SetTile{Layer::Object, {2, 2}, 4, false}},
-       "the sheet has no picture 4 (it has 4)"},
+      {"a picture past the sheet", &dev, {fine, MapEdit::SetTile{Layer::Object, {2, 2}, 9, false}},
+       "the sheet has no picture 9 (it has 9)"},
       {"a monster outside the catalogue", &dev, {MapEdit::AddMonsterSlot{{}, std::nullopt}}, "no monster has the id 00000000"},
       {"a size past the limit", &dev, {MapEdit::Resize{world::kMaxWidth + 1, 10}}, "maps are 1 × 1 to 200 × 200 tiles"},
       {"a size cutting off a player", &dev, {MapEdit::Resize{4, 4}}, "that size would cut off Ann's hero"},
@@ -223,9 +221,23 @@ TEST_F(StaffTest, MapEditsOutsideTheRulesAreRefusedWholeAndChangeNothing) {
     ASSERT_EQ(answer.size(), 1u);
     EXPECT_EQ(answer[0], ServerMsg{ServerMsg::EditsRefused{c.reason}});
   }
+  // A mapper edits the field, of the mapper's group, but not the meadow beyond it.
+  ASSERT_EQ(field.map.group, world::field_group());
+  auto mapped = ask_for<ServerMsg::MapEdited>(mapper, ClientMsg::EditMap{{fine}});
+  const auto* edited = first_of<ServerMsg::MapEdited>(mapped);
+  ASSERT_NE(edited, nullptr);
+  auto changed = field;
+  fine.apply(changed.map);
+  EXPECT_EQ(edited->revision, changed.revision());
+  EXPECT_EQ(line(mapper, ClientMsg::Chat{"/warp meadow 3 7"}), "Warped to meadow (3, 7).");
+  auto refused = ask_for<ServerMsg::EditsRefused>(mapper, ClientMsg::EditMap{{fine}});
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0], ServerMsg{ServerMsg::EditsRefused{"this map's group isn't one of yours"}});
+  EXPECT_EQ(world::meadow_package().map.group, world::far_group());
+
   auto served = ask_for<ServerMsg::MapPackage>(dev, ClientMsg::RequestMap{field.map.id});
   ASSERT_NE(first_of<ServerMsg::MapPackage>(served), nullptr);
-  EXPECT_EQ(*first_of<ServerMsg::MapPackage>(served)->package, field);
+  EXPECT_EQ(*first_of<ServerMsg::MapPackage>(served)->package, changed);
 
   // A test's answer hook replaces the scripted answer.
   server_->set_answer([](const ClientMsg& m) -> std::optional<std::vector<ServerMsg>> {
@@ -326,7 +338,7 @@ TEST_F(StaffTest, ContentEditsAreSavedAtTheirRevisionOrRefused) {
   EXPECT_EQ(std::get<1>(lists->lists->shops[1]), "Cellar stall");
 
   // Retiring and bringing back, each at the revision before.
-  const auto rat = world::npc_named("Field rat");
+  const auto rat = world::npc_named("Rat");
   const ContentEdit::Retire retire{ContentKind::Npc, {rat.bytes}, 1, true};
   auto retired = ask_for<ServerMsg::ContentSaved>(dev, ClientMsg::ContentEdit{retire});
   ASSERT_NE(first_of<ServerMsg::ContentSaved>(retired), nullptr);
@@ -349,7 +361,7 @@ TEST_F(StaffTest, ContentEditsAreSavedAtTheirRevisionOrRefused) {
       {"no name", &dev, ContentEdit::Item{potion, 2, named_nothing}, "an item needs a name"},
       {"an unknown id", &dev, ContentEdit::Item{game_core::ids::ItemId{{0xee}}, 1, item}, "no record has the id ee000000"},
       {"a drop of no item", &dev, ContentEdit::Npc{rat, 2, bad_drop}, "a drop names no item of the catalogue"},
-      {"retired twice", &dev, ContentEdit::Retire{ContentKind::Npc, {rat.bytes}, 2, true}, "Field rat is retired already"},
+      {"retired twice", &dev, ContentEdit::Retire{ContentKind::Npc, {rat.bytes}, 2, true}, "Rat is retired already"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -372,6 +384,8 @@ TEST_F(StaffTest, StaffListsNameThePlayersAndMapsAndDevelopersGetTheBans) {
   EXPECT_EQ(first_of<ServerMsg::Bans>(lists), nullptr);
   const protocol::console::OnlinePlayer me{"mapper's hero", Role::Mapper, 1, "The Field (5, 5)"};
   EXPECT_THAT(staff->players, ::testing::Contains(me));
+  const protocol::console::OnlinePlayer tamsin{"Tamsin", Role::Player, 1, "The Field (7, 5), scripted"};
+  EXPECT_THAT(staff->players, ::testing::Contains(tamsin));
   const auto field = world::map_package().map;
   EXPECT_THAT(staff->maps, ::testing::Contains(protocol::StaffMap{field.label, field.name + ": " + field.describe()}));
 
@@ -409,6 +423,10 @@ TEST_F(StaffTest, StaffCommandsAreAnsweredByAChatLineAndDoWhatTheySay) {
       {&admin, "/clearroot", "The root warp is back to world.ron's."},
       {&admin, "/unban Nobody", "No banned account has a character called Nobody."},
       {&admin, "/unban grimwald", "The ban on the account grimwald is lifted."},
+      {&admin, "/summon tamsin", "Tamsin is scripted and stays where it stands."},
+      {&admin, "/kick Tamsin now", "Tamsin is scripted and cannot be kicked."},
+      {&admin, "/ban Tamsin for good measure", "The account tamsin is banned for good."},
+      {&admin, "/unban Tamsin", "The ban on the account tamsin is lifted."},
   };
   for (const auto& c : lines) {
     SCOPED_TRACE(c.command);

@@ -53,7 +53,8 @@ TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
 TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   Client client(*server_, cert_);
   auto entered = enter(client, "bo");
-  ASSERT_EQ(entered.size(), 3u);
+  // The world, the map and the sheet first; the other areas' windows follow.
+  ASSERT_GE(entered.size(), 3u);
   ASSERT_TRUE(entered[0].is<ServerMsg::EnteredGame>());
   const auto* sheet = entered[2].get_if<ServerMsg::CharacterSheet>();
   ASSERT_NE(sheet, nullptr);
@@ -64,9 +65,11 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   const auto package = game_server::world::map_package();
   EXPECT_EQ(map->map, package.map.id);
   EXPECT_EQ(map->revision, package.revision());
-  ASSERT_EQ(map->players.size(), 1u);
+  // Me, and the scripted player standing there.
+  ASSERT_EQ(map->players.size(), 2u);
   EXPECT_EQ(map->players[0].id, entered[0].get_if<ServerMsg::EnteredGame>()->player);
   EXPECT_EQ(map->players[0].pos, game_server::world::kStart);
+  EXPECT_EQ(map->players[1], game_server::world::scripted_player());
 
   auto sent = client.ask(ClientMsg::RequestMap{map->map});
   ASSERT_EQ(sent.size(), 1u);
@@ -84,7 +87,7 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
 TEST_F(GameServerTest, StepsMoveUntilTheWallAndChatIsEchoed) {
   Client client(*server_, cert_);
   auto entered = enter(client, "cy");
-  ASSERT_EQ(entered.size(), 3u);
+  ASSERT_GE(entered.size(), 3u);
   const auto player = entered[0].get_if<ServerMsg::EnteredGame>()->player;
 
   struct Case {

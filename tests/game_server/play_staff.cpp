@@ -53,20 +53,30 @@ std::string tile_text(TilePos p) { return "(" + std::to_string(p.x) + ", " + std
 struct Person {
   std::string name;
   std::string account;
-  Client* client = nullptr;  // while playing
-  bool scripted = false;
+  Client* client = nullptr;                     // while playing
+  std::optional<std::pair<MapId, TilePos>> at;  // a scripted figure's place
 };
+
+// The account name of a scripted figure.
+std::string account_of_figure(std::string_view name) {
+  std::string account(name);
+  for (auto& ch : account) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return account;
+}
 
 std::vector<Person> people(Game& game) {
   std::vector<Person> out;
   for (auto& [account, ids] : game.accounts) {
     for (auto id : ids) {
-      Person p{game.characters.at(id).summary.name, account};
+      Person p{game.characters.at(id).summary.name, account, nullptr, std::nullopt};
       for (auto& c : game.clients)
         if (!c->gone && c->playing == &game.characters.at(id)) p.client = c.get();
       out.push_back(std::move(p));
     }
   }
+  for (const auto& [id, place] : game.places)
+    for (const auto& figure : place.people)
+      out.push_back({figure.name, account_of_figure(figure.name), nullptr, std::pair{id, figure.pos}});
   return out;
 }
 
@@ -106,6 +116,10 @@ ServerMsg::StaffLists staff_lists(Game& game) {
     if (c->gone || !c->playing) continue;
     const Character& ch = *c->playing;
     lists.players.push_back({ch.summary.name, ch.summary.role, ch.sheet.level, detail_of(game, ch)});
+  }
+  for (const auto& [id, place] : game.places) {
+    for (const auto& figure : place.people)
+      lists.players.push_back({figure.name, figure.role, 1, place.package.map.name + " " + tile_text(figure.pos) + ", scripted"});
   }
   for (const auto& [id, place] : game.places) {
     const auto& map = place.package.map;
@@ -159,11 +173,11 @@ std::optional<std::pair<Person, std::string_view>> named(Game& game, Client& me,
 void go_to(Game& game, Client& me, std::string_view rest) {
   auto found = named(game, me, rest);
   if (!found) return;
-  Client* them = found->first.client;
-  if (!them) return say(game, me, found->first.name + " is not in the world.", Line::Notice);
-  if (them == &me) return say(game, me, "You are already where you are.", Line::Notice);
-  const MapId map = them->playing->map;
-  const TilePos pos = beside(game, map, them->playing->pos);
+  const Person& p = found->first;
+  if (p.client == &me) return say(game, me, "You are already where you are.", Line::Notice);
+  if (!p.client && !p.at) return say(game, me, p.name + " is not in the world.", Line::Notice);
+  const MapId map = p.client ? p.client->playing->map : p.at->first;
+  const TilePos pos = beside(game, map, p.client ? p.client->playing->pos : p.at->second);
   say(game, me, "You went to " + found->first.name + ".");
   enter_place(game, me, map, pos);
 }
@@ -172,6 +186,7 @@ void summon(Game& game, Client& me, std::string_view rest) {
   auto found = named(game, me, rest);
   if (!found) return;
   Client* them = found->first.client;
+  if (found->first.at) return say(game, me, found->first.name + " is scripted and stays where it stands.", Line::Notice);
   if (!them) return say(game, me, found->first.name + " is not in the world.", Line::Notice);
   if (them == &me) return say(game, me, "You cannot summon yourself.", Line::Notice);
   const MapId map = me.playing->map;
@@ -185,6 +200,7 @@ void kick(Game& game, Client& me, std::string_view rest) {
   auto found = named(game, me, rest);
   if (!found) return;
   Client* them = found->first.client;
+  if (found->first.at) return say(game, me, found->first.name + " is scripted and cannot be kicked.", Line::Notice);
   if (!them) return say(game, me, found->first.name + " is not in the world.", Line::Notice);
   if (them == &me) return say(game, me, "You cannot kick yourself.", Line::Notice);
   const std::string reason = found->second.empty() ? "" : ": " + std::string(found->second);
@@ -222,7 +238,9 @@ void ban(Game& game, Client& me, std::string_view rest) {
   const auto days = number<std::uint32_t>(tail.substr(0, space));
   if (days) tail = space == std::string_view::npos ? "" : trim(tail.substr(space));
   protocol::StaffBan entry;
-  for (auto id : game.accounts[p.account]) entry.characters.push_back(game.characters.at(id).summary.name);
+  if (p.at) entry.characters.push_back(p.name);
+  if (auto account = game.accounts.find(p.account); account != game.accounts.end())
+    for (auto id : account->second) entry.characters.push_back(game.characters.at(id).summary.name);
   entry.account = p.account;
   entry.detail = tail.empty() ? "no reason given" : std::string(tail);
   const bool for_good = !days || *days == 0;
@@ -280,8 +298,8 @@ void warp(Game& game, Client& me, std::string_view rest) {
 }
 
 void respawn(Game& game, Client& me, std::string_view) {
-  say(game, me, game.place_of(*me.playing).package.map.label +
-                    ": its monsters come back by themselves here, and its items stay where they lie.");
+  say(game, me, game.place_of(*me.playing).package.map.label + ": its monsters come back by themselves " +
+                    std::to_string(world::kRespawn.count() / 1000) + " s after they die, and what grows here grows again.");
 }
 
 void set_root(Game& game, Client& me, std::string_view rest) {
@@ -412,6 +430,8 @@ std::optional<std::string> edit_problem(const Game& game, const Client& c, const
       const TilePos p = other->playing->pos;
       if (p.x >= e->width || p.y >= e->height) return "that size would cut off " + other->playing->summary.name;
     }
+    for (const auto& figure : place.people)
+      if (figure.pos.x >= e->width || figure.pos.y >= e->height) return "that size would cut off " + figure.name;
     return std::nullopt;
   }
   if (auto* e = edit.get_if<MapEdit::Settings>()) {
