@@ -433,8 +433,8 @@ TEST_F(StaffTest, StaffCommandsAreAnsweredByAChatLineAndDoWhatTheySay) {
     EXPECT_EQ(line_of(ask(*c.client, c.command)), c.answer);
   }
 
-  // A mute stops Ann's plain chat, and tells her so.
-  auto muted = ask(admin, "/mute Ann's hero 5 shouting");
+  // A mute stops Ann's plain chat, and tells her so (the staff panel quotes names with spaces).
+  auto muted = ask(admin, "/mute \"Ann's hero\" 5 shouting");
   EXPECT_EQ(line_of(muted), "Ann's hero is muted for 5 minutes: shouting.");
   EXPECT_EQ(line_of(until<ServerMsg::SystemLine>(ann)), "admin's hero muted you for 5 minutes: shouting");
   EXPECT_EQ(line_of(ask(ann, "hello?")), "You are muted for 5 more minutes.");

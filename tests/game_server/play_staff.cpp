@@ -84,6 +84,19 @@ std::vector<Person> people(Game& game) {
 // follows the name.
 std::optional<std::pair<Person, std::string_view>> take_person(Game& game, std::string_view rest) {
   std::optional<std::pair<Person, std::string_view>> best;
+  // A name with spaces in it may come in double quotes.
+  if (rest.size() > 1 && rest.front() == '"') {
+    const auto close = rest.find('"', 1);
+    if (close == std::string_view::npos) return best;
+    const std::string_view name = rest.substr(1, close - 1);
+    for (auto& p : people(game)) {
+      if (same_text(p.name, name)) {
+        best.emplace(std::move(p), trim(rest.substr(close + 1)));
+        break;
+      }
+    }
+    return best;
+  }
   for (auto& p : people(game)) {
     const std::size_t n = p.name.size();
     if (rest.size() < n || !same_text(rest.substr(0, n), p.name)) continue;
@@ -256,6 +269,7 @@ void ban(Game& game, Client& me, std::string_view rest) {
 }
 
 void unban(Game& game, Client& me, std::string_view rest) {
+  if (rest.size() > 1 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
   auto& bans = game.staffing.bans;
   const auto it = std::find_if(bans.begin(), bans.end(), [&](const protocol::StaffBan& b) {
     return std::any_of(b.characters.begin(), b.characters.end(), [&](const auto& n) { return same_text(n, rest); });

@@ -277,8 +277,8 @@ std::vector<game_core::ids::GroupId> map_groups(protocol::Role role) {
 
 std::vector<protocol::StaffBan> bans() {
   return {
-      {{"Grimwald"}, "grimwald", "botting on the field", "for good", "Admin Orla"},
-      {{}, "spam4sale", "advertising", "until 2027-03-01", "Moderator Ilse"},
+      {{"Grimwald"}, "grimwald", "botting", "for good", "Orla"},
+      {{}, "spam4sale", "spam", "until March", "Ilse"},
   };
 }
 
