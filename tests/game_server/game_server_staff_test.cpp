@@ -190,6 +190,9 @@ TEST_F(StaffTest, MapEditsOutsideTheRulesAreRefusedWholeAndChangeNothingAndMappe
   play(mapper, "mapper");
   Client dev(*server_, cert_);
   play(dev, "developer");
+  Client meadow_dev(*server_, cert_);
+  play(meadow_dev, "admin");
+  EXPECT_EQ(line(meadow_dev, ClientMsg::Chat{"/warp meadow 1 1"}), "Warped to meadow (1, 1).");
   const auto field = world::map_package();
   const game_core::ids::MapId nowhere{{0xee}};
   auto far_edge = game_core::map_edit::MapSettings::of(field.map);
@@ -211,6 +214,8 @@ TEST_F(StaffTest, MapEditsOutsideTheRulesAreRefusedWholeAndChangeNothingAndMappe
       {"a monster outside the catalogue", &dev, {MapEdit::AddMonsterSlot{{}, std::nullopt}}, "no monster has the id 00000000"},
       {"a size past the limit", &dev, {MapEdit::Resize{world::kMaxWidth + 1, 10}}, "maps are 1 × 1 to 200 × 200 tiles"},
       {"a size cutting off a player", &dev, {MapEdit::Resize{4, 4}}, "that size would cut off Ann's hero"},
+      {"a size cutting off a warp's landing", &meadow_dev, {MapEdit::Resize{3, 12}},
+       "that size would cut off the landing of the warp on field (1, 13)"},
       {"an edge to no map", &dev, {MapEdit::Settings{far_edge}}, "no map has the id ee000000"},
       {"too many players", &dev, {MapEdit::Settings{crowded}}, "a map takes 1 to 100 players"},
       {"nothing", &dev, {}, "there are no edits"},

@@ -446,6 +446,16 @@ std::optional<std::string> edit_problem(const Game& game, const Client& c, const
     }
     for (const auto& figure : place.people)
       if (figure.pos.x >= e->width || figure.pos.y >= e->height) return "that size would cut off " + figure.name;
+    const auto outside = [&](TilePos p) { return p.x >= e->width || p.y >= e->height; };
+    for (const auto& [id, other] : game.places) {
+      for (const auto& special : other.package.map.attributes) {
+        const auto* warp = special.kind.get_if<game_core::attribute::AttributeKind::Warp>();
+        if (warp && warp->map == map.id && outside(warp->arrival))
+          return "that size would cut off the landing of the warp on " + other.package.map.label + " " + tile_text(special.pos);
+      }
+    }
+    if (game.staffing.root && game.staffing.root->first == map.id && outside(game.staffing.root->second))
+      return "that size would cut off the root warp";
     return std::nullopt;
   }
   if (auto* e = edit.get_if<MapEdit::Settings>()) {
