@@ -133,6 +133,18 @@ TEST_F(StaffTest, TheWorldsListsAndCatalogueHangTogether) {
   }
   for (const auto& [id, npc, revision] : records.npcs)
     for (const auto& drop : npc.drops) EXPECT_TRUE(has_item(drop.item));
+  // Both maps with their groups; the palette group is keyed by the maps' sheet and holds every
+  // picture of it.
+  const auto field = world::map_package(), meadow = world::meadow_package();
+  using MapEntry = std::tuple<game_core::ids::MapId, std::string, std::optional<game_core::ids::GroupId>>;
+  EXPECT_EQ(lists.maps, (std::vector<MapEntry>{{field.map.id, field.map.name, world::field_group()},
+                                               {meadow.map.id, meadow.map.name, world::far_group()}}));
+  ASSERT_EQ(lists.palette.size(), 1u);
+  EXPECT_EQ(lists.palette[0].first, field.map.tile_sheet);
+  ASSERT_EQ(lists.palette[0].second.size(), 1u);
+  std::vector<std::uint16_t> every(field.sheet.columns);
+  for (std::uint16_t i = 0; i < field.sheet.columns; ++i) every[i] = i;
+  EXPECT_EQ(field.sheet.group_tiles(lists.palette[0].second[0]), every);
   EXPECT_NE(world::item_named("Red potion"), game_core::ids::ItemId{});
   EXPECT_EQ(world::item_named("Nothing"), game_core::ids::ItemId{});
 }
