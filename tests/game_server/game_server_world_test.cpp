@@ -341,6 +341,8 @@ TEST_F(WorldTest, TheShamanCastsBackAndTheCrowSpeaksNowAndThen) {
   EXPECT_EQ(hex.back(), ServerMsg{(ServerMsg::VitalChanged{Who::player(me), Vital::HP, -3, protocol::EffectKind::Harm,
                                                             protocol::Health{27, 30}})});
 
+  // Near the crow at (15, 11), it speaks now and then.
+  EXPECT_EQ(walk(client, me, {{Direction::Right, 2}}), (TilePos{11, 10}));
   const auto said = until<ServerMsg::MonsterSays>(client);
   EXPECT_EQ(said.back(), ServerMsg{(ServerMsg::MonsterSays{world::kCrow, "Caw!"})});
 }
