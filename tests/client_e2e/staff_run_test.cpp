@@ -233,8 +233,8 @@ TEST_F(StaffRun, ADeveloperSavesAnItemOfTheCatalogueAndMakesANewMap) {
 
   // The item catalogue: the potion, renamed and saved at its revision.
   ASSERT_TRUE(driver.click("Items…", kEditor));
-  ASSERT_TRUE(click_entry(driver, "Red potion", kItems));
-  const std::string short_id = world::item_named("Red potion").short_form();
+  ASSERT_TRUE(click_entry(driver, "Healing potion", kItems));
+  const std::string short_id = world::item_named("Healing potion").short_form();
   ASSERT_TRUE(driver.shows("Consumable · " + short_id + " · revision 1", kItems));
   ASSERT_TRUE(driver.click_field("name"));
   driver.type(" (large)");
@@ -247,12 +247,12 @@ TEST_F(StaffRun, ADeveloperSavesAnItemOfTheCatalogueAndMakesANewMap) {
   ASSERT_TRUE(sent(driver, [&](const ClientMsg& m) {
     const auto* c = m.get_if<ClientMsg::ContentEdit>();
     const auto* item = c ? c->edit.get_if<game_core::content_edit::ContentEdit::Item>() : nullptr;
-    return item && item->id == world::item_named("Red potion") && item->base_revision == 1 &&
-           item->item.name == "Red potion (large)";
+    return item && item->id == world::item_named("Healing potion") && item->base_revision == 1 &&
+           item->item.name == "Healing potion (large)";
   }));
   ASSERT_TRUE(driver.shows("Saved.", kItems));
   ASSERT_TRUE(driver.shows("Consumable · " + short_id + " · revision 2", kItems));
-  ASSERT_TRUE(driver.until([&] { return driver.shown().find(Shown::Kind::Entry, "Red potion (large)", kItems) != nullptr; }));
+  ASSERT_TRUE(driver.until([&] { return driver.shown().find(Shown::Kind::Entry, "Healing potion (large)", kItems) != nullptr; }));
   EXPECT_FALSE(driver.shown().button("Save", kItems)->enabled);
   ASSERT_TRUE(driver.click("Items…", kEditor));  // closed again
 

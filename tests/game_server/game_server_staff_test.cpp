@@ -145,7 +145,7 @@ TEST_F(StaffTest, TheWorldsListsAndCatalogueHangTogether) {
   std::vector<std::uint16_t> every(field.sheet.columns);
   for (std::uint16_t i = 0; i < field.sheet.columns; ++i) every[i] = i;
   EXPECT_EQ(field.sheet.group_tiles(lists.palette[0].second[0]), every);
-  EXPECT_NE(world::item_named("Red potion"), game_core::ids::ItemId{});
+  EXPECT_NE(world::item_named("Healing potion"), game_core::ids::ItemId{});
   EXPECT_EQ(world::item_named("Nothing"), game_core::ids::ItemId{});
 }
 
@@ -321,9 +321,9 @@ TEST_F(StaffTest, ContentEditsAreSavedAtTheirRevisionOrRefused) {
   play(dev, "developer");
 
   const auto catalogue = world::catalogue();
-  const auto potion = world::item_named("Red potion");
-  auto item = std::get<1>(catalogue.items[3]);
-  ASSERT_EQ(item.name, "Red potion");
+  const auto potion = world::item_named("Healing potion");
+  auto item = std::get<1>(catalogue.items[5]);
+  ASSERT_EQ(item.name, "Healing potion");
   item.price = 7;
   const auto content = [](const auto& id) { return protocol::ContentId{id.bytes}; };
 
@@ -335,8 +335,8 @@ TEST_F(StaffTest, ContentEditsAreSavedAtTheirRevisionOrRefused) {
   EXPECT_NE(first_of<ServerMsg::EditorLists>(saved), nullptr);
   EXPECT_NE(first_of<ServerMsg::EditorLists>(until<ServerMsg::EditorLists>(mapper)), nullptr);
   auto got = records(dev);
-  EXPECT_EQ(std::get<1>(got.items[3]), item);
-  EXPECT_EQ(std::get<2>(got.items[3]), 2u);
+  EXPECT_EQ(std::get<1>(got.items[5]), item);
+  EXPECT_EQ(std::get<2>(got.items[5]), 2u);
 
   // A new shop gets an id of its own at revision 1 and shows in the lists.
   game_core::shop::Shop shop;
@@ -374,7 +374,7 @@ TEST_F(StaffTest, ContentEditsAreSavedAtTheirRevisionOrRefused) {
   };
   const Case cases[] = {
       {"a mapper", &mapper, ContentEdit::Item{potion, 2, item}, "only developers and admins may edit the catalogue"},
-      {"a stale revision", &dev, ContentEdit::Item{potion, 1, item}, "Red potion changed since you loaded it (revision 2 now); load it again"},
+      {"a stale revision", &dev, ContentEdit::Item{potion, 1, item}, "Healing potion changed since you loaded it (revision 2 now); load it again"},
       {"no name", &dev, ContentEdit::Item{potion, 2, named_nothing}, "an item needs a name"},
       {"an unknown id", &dev, ContentEdit::Item{game_core::ids::ItemId{{0xee}}, 1, item}, "no record has the id ee000000"},
       {"a drop of no item", &dev, ContentEdit::Npc{rat, 2, bad_drop}, "a drop names no item of the catalogue"},
@@ -401,7 +401,7 @@ TEST_F(StaffTest, StaffListsNameThePlayersAndMapsAndDevelopersGetTheBans) {
   EXPECT_EQ(first_of<ServerMsg::Bans>(lists), nullptr);
   const protocol::console::OnlinePlayer me{"mapper's hero", Role::Mapper, 1, "The Field (5, 5)"};
   EXPECT_THAT(staff->players, ::testing::Contains(me));
-  const protocol::console::OnlinePlayer tamsin{"Tamsin", Role::Player, 1, "The Field (7, 5), scripted"};
+  const protocol::console::OnlinePlayer tamsin{"Tamsin", Role::Player, 4, "The Field (7, 5), scripted"};
   EXPECT_THAT(staff->players, ::testing::Contains(tamsin));
   const auto field = world::map_package().map;
   EXPECT_THAT(staff->maps, ::testing::Contains(protocol::StaffMap{field.label, field.name + ": " + field.describe()}));

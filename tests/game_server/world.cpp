@@ -301,38 +301,52 @@ protocol::Records catalogue() {
     i.kind = std::move(kind);
     return i;
   };
-  const ItemId gold = catalogue_id<ItemId>(1, 1), sword = catalogue_id<ItemId>(1, 2),
-               cap = catalogue_id<ItemId>(1, 3), potion = catalogue_id<ItemId>(1, 4),
-               scroll = catalogue_id<ItemId>(1, 5), axe = catalogue_id<ItemId>(1, 6),
-               tail = catalogue_id<ItemId>(1, 7), flower = catalogue_id<ItemId>(1, 8);
-  Item old_axe = item("Old axe", "Blunt with age.", 6, 12, ItemKind::Weapon{3, 1200, 20});
-  old_axe.retired = true;
+  // The world's items (those of the bags, the bank, the shop and the ground), a scroll and a
+  // retired axe.
+  std::vector<Item> items = {
+      item("Gold coin", "The coin of the realm.", 0, 1, ItemKind::Currency{}),
+      item("Short sword", "A plain blade.", 1, 40, ItemKind::Weapon{4, 900, 40}),
+      item("Leather armour", "Stiff and scuffed.", 2, 30, ItemKind::Armour{2, 50}),
+      item("Iron cap", "Keeps the rain off.", 3, 20, ItemKind::Helmet{1, 40}),
+      item("Wooden shield", "Round and light.", 4, 25, ItemKind::Shield{1, 10}),
+      item("Healing potion", "Restores 10 hit points.", 5, 10,
+           ItemKind::Consumable{{effect::Effect::Heals{effect::Vital::HP, 10}}, 0}),
+      item("Arrow", "Fletched with goose feathers.", 6, 1, ItemKind::Currency{}),  // stacks
+      item("Guild charter", "Use it to found a guild.", 7, 100, ItemKind::GuildCharter{}),
+      item("Lucky stone", "Smooth, and warm in the hand.", 8, 5, ItemKind::Key{false}),
+      item("Red apple", "Crisp. Restores 2 hit points.", 9, 2,
+           ItemKind::Consumable{{effect::Effect::Heals{effect::Vital::HP, 2}}, 0}),
+  };
   const auto rat_tail = *field_foes().front().drop;
   const auto blue_flower = flower_stack();
-  records.items = {
-      {gold, item("Gold coin", "The field's money.", 0, 1, ItemKind::Currency{}), 1},
-      {sword, item("Wooden sword", "A first blade.", 1, 30, ItemKind::Weapon{4, 900, 60}), 1},
-      {cap, item("Leather cap", "Keeps the rain off.", 2, 20, ItemKind::Helmet{1, 40}), 1},
-      {potion,
-       item("Red potion", "Gives 20 hit points back.", 3, 5,
-            ItemKind::Consumable{{effect::Effect::Heals{effect::Vital::HP, 20}}, 0}),
-       1},
-      {scroll, item("Scroll of Spark", "Teaches Spark.", 4, 40, ItemKind::SpellScroll{spark_spell()}), 1},
-      {axe, old_axe, 1},
-      {tail, item(rat_tail.name, rat_tail.description, rat_tail.picture, 2, ItemKind::Key{true}), 1},
-      {flower, item(blue_flower.name, blue_flower.description, blue_flower.picture, 1, ItemKind::Consumable{}), 1},
+  items.push_back(item(rat_tail.name, rat_tail.description, rat_tail.picture, 2, ItemKind::Key{true}));
+  items.push_back(item(blue_flower.name, blue_flower.description, blue_flower.picture, 1, ItemKind::Consumable{}));
+  items.push_back(item("Scroll of Spark", "Teaches Spark.", 10, 40, ItemKind::SpellScroll{spark_spell()}));
+  Item old_axe = item("Old axe", "Blunt with age.", 11, 12, ItemKind::Weapon{3, 1200, 20});
+  old_axe.retired = true;
+  items.push_back(old_axe);
+  std::uint8_t n = 0;
+  for (auto& i : items) records.items.emplace_back(catalogue_id<ItemId>(1, ++n), std::move(i), 1);
+  const auto id_of = [&](std::string_view name) {
+    for (const auto& [id, i, revision] : records.items)
+      if (i.name == name) return id;
+    return ItemId{};
   };
+  const ItemId gold = id_of("Gold coin");
 
   const ShopId shop = catalogue_id<ShopId>(3, 1);
-  game_core::shop::Shop field_shop;
-  field_shop.name = "Field shop";
-  field_shop.buys_at = 50;
-  field_shop.pays_in = gold;
-  field_shop.entries = {{sword, 1, gold, 30}, {cap, 1, gold, 20}, {potion, 1, gold, 5}};
-  records.shops = {{shop, field_shop, 1}};
+  game_core::shop::Shop store;
+  store.name = "General store";
+  store.buys_at = 50;
+  store.pays_in = gold;
+  store.entries = {{id_of("Healing potion"), 1, gold, 10},
+                   {id_of("Arrow"), 5, gold, 2},
+                   {id_of("Wooden shield"), 1, gold, 25},
+                   {id_of("Red apple"), 1, gold, 0}};
+  records.shops = {{shop, store, 1}};
 
-  // The field's monsters as their catalogue records, and the trader who keeps the shop.
-  std::uint8_t n = 0;
+  // The field's monsters as their catalogue records, and its people.
+  n = 0;
   for (const auto& foe : field_foes()) {
     game_core::npc::Npc npc;
     npc.name = foe.info.name;
@@ -345,19 +359,25 @@ protocol::Records catalogue() {
     npc.notices_within = 3;
     npc.attack_every_ms = 1500;
     npc.comes_back_after_s = static_cast<std::uint32_t>(kRespawn.count() / 1000);
-    if (foe.drop) npc.drops = {{tail, 1, 1}};
+    if (foe.drop) npc.drops = {{id_of(foe.drop->name), 1, 1}};
     if (!foe.lines.empty()) npc.says = foe.lines.front();
     records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), npc, 1);
   }
-  game_core::npc::Npc trader;
-  trader.name = "Hanne the trader";
-  trader.picture = 2;
-  trader.level = 10;
-  trader.full_hp = 100;
-  trader.behaviour = game_core::npc::Behaviour::Shopkeeper;
-  trader.keeps_shop = shop;
-  trader.says = "Fair prices, all of them.";
-  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), trader, 1);
+  const auto person = [](std::string name, std::uint16_t picture, game_core::npc::Behaviour behaviour) {
+    game_core::npc::Npc npc;
+    npc.name = std::move(name);
+    npc.picture = picture;
+    npc.level = 10;
+    npc.full_hp = 100;
+    npc.behaviour = behaviour;
+    return npc;
+  };
+  auto keeper = person("Shopkeeper", 4, game_core::npc::Behaviour::Shopkeeper);
+  keeper.keeps_shop = shop;
+  keeper.says = "Fair prices, all of them.";
+  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), keeper, 1);
+  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), person("Banker", 5, game_core::npc::Behaviour::Banker), 1);
+  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), person("Old Maren", 6, game_core::npc::Behaviour::Friendly), 1);
 
   records.classes = {{only_class().id, only_class().name}};
   records.spells = {{mend_spell(), "Mend"}, {spark_spell(), "Spark"}};
