@@ -11,7 +11,6 @@ namespace game_server {
 namespace {
 
 using game_core::attribute::AttributeKind;
-using protocol::Who;
 
 constexpr auto kDoorOpenFor = std::chrono::milliseconds(3000);
 constexpr auto kPlateOpensFor = std::chrono::milliseconds(5000);
