@@ -115,6 +115,25 @@ TEST_F(StaffTest, LoginNamesPlayTheirRolesAndEditingRolesGetGroupsListsAndRecord
   }
 }
 
+TEST_F(StaffTest, TheServersRoleGoesToEveryOtherLoginName) {
+  const std::string cert = cert_ + ".developer";
+  game_server::Options options{cert, 0, 60s};
+  options.role = Role::Developer;
+  auto started = game_server::GameServer::start(options);
+  ASSERT_TRUE(started) << started.error().text();
+  EXPECT_EQ(game_server::role_for_login("ed", Role::Developer), Role::Developer);
+  EXPECT_EQ(game_server::role_for_login("mapper", Role::Developer), Role::Mapper);
+  Client client(**started, cert);
+  client.send(ClientMsg::LogIn{"ed", "pw", false});
+  ASSERT_EQ(client.read().size(), 1u);
+  auto made = client.ask(ClientMsg::MakeCharacter{"Ed", world::only_class().id, 0});
+  const auto* created = first_of<ServerMsg::CharacterCreated>(made);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->character.role, Role::Developer);
+  auto entered = client.ask(ClientMsg::PlayCharacter{created->character.id});
+  EXPECT_NE(first_of<ServerMsg::EditorLists>(entered), nullptr);
+}
+
 TEST_F(StaffTest, TheWorldsListsAndCatalogueHangTogether) {
   const auto lists = world::editor_lists();
   const auto records = world::catalogue();
