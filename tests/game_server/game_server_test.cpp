@@ -84,61 +84,6 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   EXPECT_TRUE(other[0].is<ServerMsg::Rejected>());
 }
 
-TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEditsWaitForTheTest) {
-  struct Case {
-    protocol::Role role;
-    bool lists;
-  };
-  const Case cases[] = {
-      {protocol::Role::Moderator, false}, {protocol::Role::Mapper, true}, {protocol::Role::Developer, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.role.name()));
-    const std::string cert = cert_ + "." + std::string(c.role.name());
-    game_server::Options options{cert, 0, 60s};
-    options.role = c.role;
-    auto started = game_server::GameServer::start(options);
-    ASSERT_TRUE(started) << started.error().text();
-    auto& server = **started;
-    Client client(server, cert);
-    client.send(ClientMsg::LogIn{"ed", "pw", false});
-    ASSERT_EQ(client.read().size(), 1u);
-    auto made = client.ask(ClientMsg::MakeCharacter{"Ed", game_server::world::only_class().id, 0});
-    ASSERT_EQ(made.size(), 1u);
-    ASSERT_TRUE(made[0].is<ServerMsg::CharacterCreated>());
-    const auto summary = made[0].get_if<ServerMsg::CharacterCreated>()->character;
-    EXPECT_EQ(summary.role, c.role);
-    auto entered = client.ask(ClientMsg::PlayCharacter{summary.id});
-    const auto* lists = first_of<ServerMsg::EditorLists>(entered);
-    ASSERT_EQ(lists != nullptr, c.lists);
-    if (c.lists) {
-      EXPECT_EQ(*lists->lists, game_server::world::editor_lists());
-      const auto package = game_server::world::map_package();
-      ASSERT_EQ(lists->lists->maps.size(), 1u);
-      EXPECT_EQ(std::get<0>(lists->lists->maps[0]), package.map.id);
-      // The palette group is keyed by the map's sheet and holds every picture of it.
-      ASSERT_EQ(lists->lists->palette.size(), 1u);
-      EXPECT_EQ(lists->lists->palette[0].first, package.map.tile_sheet);
-      ASSERT_EQ(lists->lists->palette[0].second.size(), 1u);
-      std::vector<std::uint16_t> every(package.sheet.columns);
-      for (std::uint16_t i = 0; i < package.sheet.columns; ++i) every[i] = i;
-      EXPECT_EQ(package.sheet.group_tiles(lists->lists->palette[0].second[0]), every);
-    }
-
-    // An edit is answered only by the test's hook.
-    using game_core::map_edit::MapEdit;
-    const ClientMsg::EditMap edit{{MapEdit::SetTile{game_core::map::Layer::Ground, {3, 3}, 2, false}}};
-    client.send(edit);
-    ASSERT_TRUE(server.wait_for([](const ClientMsg& m) { return m.is<ClientMsg::EditMap>(); }, 5s));
-    server.set_answer([](const ClientMsg& m) -> std::optional<std::vector<ServerMsg>> {
-      if (m.is<ClientMsg::EditMap>()) return std::vector<ServerMsg>{ServerMsg::EditsRefused{"busy"}};
-      return std::nullopt;
-    });
-    auto refused = client.ask(edit);
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0], ServerMsg{ServerMsg::EditsRefused{"busy"}});
-  }
-}
-
 TEST_F(GameServerTest, StepsMoveUntilTheWallAndChatIsEchoed) {
   Client client(*server_, cert_);
   auto entered = enter(client, "cy");

@@ -73,8 +73,16 @@ struct Society {};
 
 // ---- Staff and editing (play_staff.cpp) ----
 
-// Bans, the content catalogue and the maps made while the server runs.
-struct Staffing {};
+// Bans, mutes, the content catalogue and the root warp; maps made while the server runs are
+// places like the others.
+struct Staffing {
+  std::vector<protocol::StaffBan> bans = world::bans();
+  std::map<std::string, Clock::time_point> muted;  // character name: until
+  protocol::Records catalogue = world::catalogue();  // its rights stay false
+  std::optional<std::pair<MapId, TilePos>> root;   // the admins' override of the root warp
+  std::uint16_t next_record = 1;                   // the number of the next new record's id
+  std::uint16_t next_map = 1;                      // the number of the next made map's id
+};
 
 // ---- The world ----
 

@@ -1,6 +1,8 @@
 #include "world.hpp"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace game_server::world {
 
@@ -80,6 +82,7 @@ protocol::MapPackage map_package() {
   map.label = "field";
   map.name = "The Field";
   map.tile_sheet = "field";
+  map.group = field_group();
   map.max_players = 50;
   map.music = "meadow.wav";
   map.edges.right = meadow_id();
@@ -127,6 +130,7 @@ protocol::MapPackage meadow_package() {
   map.label = "meadow";
   map.name = "The Meadow";
   map.tile_sheet = "field";
+  map.group = far_group();
   map.max_players = 50;
   map.zone = game_core::zone::Zone::Regular;
   map.music = "cave.wav";
@@ -227,16 +231,184 @@ std::vector<Spell> first_spells() {
 
 // ---- Staff and editing ----
 
+namespace {
+
+// Catalogue ids: "ca7a" then the kind (1 items, 2 monsters, 3 shops) and the record's number.
+template <class Id>
+Id catalogue_id(std::uint8_t kind, std::uint8_t n) {
+  Id id;
+  id.bytes = {0xca, 0x7a, kind, n, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, n};
+  return id;
+}
+
+// The ids of the spell book's spells, which the spell views do not carry.
+game_core::ids::SpellId spell_id(std::uint8_t n) {
+  game_core::ids::SpellId id;
+  id.bytes = {0x5b, 0xe1, 0x10, n, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, n};
+  return id;
+}
+game_core::ids::SpellId mend_spell() { return spell_id(1); }
+game_core::ids::SpellId spark_spell() { return spell_id(2); }
+
+template <class List, class Id>
+Id named(const List& list, std::string_view name) {
+  for (const auto& [id, record, revision] : list)
+    if (record.name == name) return id;
+  return Id{};
+}
+
+}  // namespace
+
+game_core::ids::GroupId field_group() {
+  game_core::ids::GroupId id;
+  id.bytes = {0x96, 0x0f, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, 1};
+  return id;
+}
+
+game_core::ids::GroupId far_group() {
+  game_core::ids::GroupId id;
+  id.bytes = {0x96, 0x0f, 0x00, 0x02, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, 2};
+  return id;
+}
+
+std::vector<game_core::ids::GroupId> map_groups(protocol::Role role) {
+  if (role > protocol::Role::Mapper) return {field_group(), far_group()};
+  if (role == protocol::Role::Mapper) return {field_group()};
+  return {};
+}
+
+std::vector<protocol::StaffBan> bans() {
+  return {
+      {{"Grimwald"}, "grimwald", "botting", "for good", "Orla"},
+      {{}, "spam4sale", "spam", "until March", "Ilse"},
+  };
+}
+
+protocol::Records catalogue() {
+  using game_core::ids::ItemId;
+  using game_core::ids::NpcId;
+  using game_core::ids::ShopId;
+  using game_core::item::Item;
+  using game_core::item::ItemKind;
+  namespace effect = game_core::effect;
+  protocol::Records records;
+
+  const auto item = [](std::string name, std::string description, std::uint16_t picture,
+                       std::uint32_t price, ItemKind kind) {
+    Item i;
+    i.name = std::move(name);
+    i.description = std::move(description);
+    i.picture = picture;
+    i.price = price;
+    i.kind = std::move(kind);
+    return i;
+  };
+  // The world's items (those of the bags, the bank, the shop and the ground), a scroll and a
+  // retired axe.
+  std::vector<Item> items = {
+      item("Gold coin", "The coin of the realm.", 0, 1, ItemKind::Currency{}),
+      item("Short sword", "A plain blade.", 1, 40, ItemKind::Weapon{4, 900, 40}),
+      item("Leather armour", "Stiff and scuffed.", 2, 30, ItemKind::Armour{2, 50}),
+      item("Iron cap", "Keeps the rain off.", 3, 20, ItemKind::Helmet{1, 40}),
+      item("Wooden shield", "Round and light.", 4, 25, ItemKind::Shield{1, 10}),
+      item("Healing potion", "Restores 10 hit points.", 5, 10,
+           ItemKind::Consumable{{effect::Effect::Heals{effect::Vital::HP, 10}}, 0}),
+      item("Arrow", "Fletched with goose feathers.", 6, 1, ItemKind::Currency{}),  // stacks
+      item("Guild charter", "Use it to found a guild.", 7, 100, ItemKind::GuildCharter{}),
+      item("Lucky stone", "Smooth, and warm in the hand.", 8, 5, ItemKind::Key{false}),
+      item("Red apple", "Crisp. Restores 2 hit points.", 9, 2,
+           ItemKind::Consumable{{effect::Effect::Heals{effect::Vital::HP, 2}}, 0}),
+  };
+  const auto rat_tail = *field_foes().front().drop;
+  const auto blue_flower = flower_stack();
+  items.push_back(item(rat_tail.name, rat_tail.description, rat_tail.picture, 2, ItemKind::Key{true}));
+  items.push_back(item(blue_flower.name, blue_flower.description, blue_flower.picture, 1, ItemKind::Consumable{}));
+  items.push_back(item("Scroll of Spark", "Teaches Spark.", 10, 40, ItemKind::SpellScroll{spark_spell()}));
+  Item old_axe = item("Old axe", "Blunt with age.", 11, 12, ItemKind::Weapon{3, 1200, 20});
+  old_axe.retired = true;
+  items.push_back(old_axe);
+  std::uint8_t n = 0;
+  for (auto& i : items) records.items.emplace_back(catalogue_id<ItemId>(1, ++n), std::move(i), 1);
+  const auto id_of = [&](std::string_view name) {
+    for (const auto& [id, i, revision] : records.items)
+      if (i.name == name) return id;
+    return ItemId{};
+  };
+  const ItemId gold = id_of("Gold coin");
+
+  const ShopId shop = catalogue_id<ShopId>(3, 1);
+  game_core::shop::Shop store;
+  store.name = "General store";
+  store.buys_at = 50;
+  store.pays_in = gold;
+  store.entries = {{id_of("Healing potion"), 1, gold, 10},
+                   {id_of("Arrow"), 5, gold, 2},
+                   {id_of("Wooden shield"), 1, gold, 25},
+                   {id_of("Red apple"), 1, gold, 0}};
+  records.shops = {{shop, store, 1}};
+
+  // The field's monsters as their catalogue records, and its people.
+  n = 0;
+  for (const auto& foe : field_foes()) {
+    game_core::npc::Npc npc;
+    npc.name = foe.info.name;
+    npc.picture = foe.info.look;
+    npc.large = foe.info.large;
+    npc.level = 1;
+    npc.full_hp = foe.info.health ? foe.info.health->max : 1;
+    npc.experience = foe.experience;
+    npc.behaviour = game_core::npc::Behaviour::FightsBack;
+    npc.notices_within = 3;
+    npc.attack_every_ms = 1500;
+    npc.comes_back_after_s = static_cast<std::uint32_t>(kRespawn.count() / 1000);
+    if (foe.drop) npc.drops = {{id_of(foe.drop->name), 1, 1}};
+    if (!foe.lines.empty()) npc.says = foe.lines.front();
+    records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), npc, 1);
+  }
+  const auto person = [](std::string name, std::uint16_t picture, game_core::npc::Behaviour behaviour) {
+    game_core::npc::Npc npc;
+    npc.name = std::move(name);
+    npc.picture = picture;
+    npc.level = 10;
+    npc.full_hp = 100;
+    npc.behaviour = behaviour;
+    return npc;
+  };
+  auto keeper = person("Shopkeeper", 4, game_core::npc::Behaviour::Shopkeeper);
+  keeper.keeps_shop = shop;
+  keeper.says = "Fair prices, all of them.";
+  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), keeper, 1);
+  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), person("Banker", 5, game_core::npc::Behaviour::Banker), 1);
+  records.npcs.emplace_back(catalogue_id<NpcId>(2, ++n), person("Old Maren", 6, game_core::npc::Behaviour::Friendly), 1);
+
+  records.classes = {{only_class().id, only_class().name}};
+  records.spells = {{mend_spell(), "Mend"}, {spark_spell(), "Spark"}};
+  return records;
+}
+
+game_core::ids::ItemId item_named(std::string_view name) {
+  return named<decltype(protocol::Records::items), game_core::ids::ItemId>(catalogue().items, name);
+}
+game_core::ids::NpcId npc_named(std::string_view name) {
+  return named<decltype(protocol::Records::npcs), game_core::ids::NpcId>(catalogue().npcs, name);
+}
+game_core::ids::ShopId shop_named(std::string_view name) {
+  return named<decltype(protocol::Records::shops), game_core::ids::ShopId>(catalogue().shops, name);
+}
+
 protocol::EditorLists editor_lists() {
   const auto package = map_package();
+  const auto records = catalogue();
   protocol::EditorLists lists;
-  lists.maps = {{package.map.id, package.map.name, std::nullopt}};
-  lists.max_players = 100;
-  lists.max_width = 200;
-  lists.max_height = 200;
+  for (const auto& p : {package, meadow_package()}) lists.maps.emplace_back(p.map.id, p.map.name, p.map.group);
+  for (const auto& [id, npc, revision] : records.npcs) lists.npcs.emplace_back(id, npc.name);
+  for (const auto& [id, item, revision] : records.items) lists.items.emplace_back(id, item.name, item.stacks());
+  for (const auto& [id, shop, revision] : records.shops) lists.shops.emplace_back(id, shop.name);
+  lists.max_players = kMaxPlayers;
+  lists.max_width = kMaxWidth;
+  lists.max_height = kMaxHeight;
   lists.palette = {{package.map.tile_sheet, {game_core::tile_group::TileGroup{"Field", {{0, 0}}, {}, {}}}}};
   return lists;
 }
-
 
 }  // namespace game_server::world

@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <string>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +14,9 @@
 #include "protocol/character.hpp"
 #include "protocol/editor.hpp"
 #include "protocol/map_package.hpp"
+#include "protocol/role.hpp"
 #include "protocol/server_msg.hpp"
+#include "protocol/social.hpp"
 #include "protocol/world.hpp"
 
 namespace game_server::world {
@@ -114,8 +116,32 @@ inline constexpr std::size_t kHotbarSlots = 12;
 
 // ---- Staff and editing ----
 
-// What an editing character gets on entering: the maps, one palette group of all the sheet's
-// pictures, the catalogue's monsters, items and shops.
+// The map groups: the field's builders' (a mapper's one group; maps made from the field join it)
+// and that of the maps beyond.
+game_core::ids::GroupId field_group();
+game_core::ids::GroupId far_group();
+// The groups whose maps a character of this role may edit, with the role's own rule: a mapper
+// the field's, developers and admins every group.
+std::vector<game_core::ids::GroupId> map_groups(protocol::Role role);
+
+// The editors' limits: players on a map, and the size of a map in tiles.
+inline constexpr std::uint16_t kMaxPlayers = 100;
+inline constexpr std::uint16_t kMaxWidth = 200;
+inline constexpr std::uint16_t kMaxHeight = 200;
+
+// The bans the world starts with: an account with a character, and one without any.
+std::vector<protocol::StaffBan> bans();
+
+// The content catalogue at its first revisions: items, monsters and shops, the classes and the
+// spells; the rights are left false (they go by role).
+protocol::Records catalogue();
+// Catalogue records by name, for tests.
+game_core::ids::ItemId item_named(std::string_view name);
+game_core::ids::NpcId npc_named(std::string_view name);
+game_core::ids::ShopId shop_named(std::string_view name);
+
+// What an editing character gets on entering a fresh world: every map, the catalogue's monsters,
+// items and shops, the limits and one palette group of all the sheet's pictures.
 protocol::EditorLists editor_lists();
 
 }  // namespace game_server::world
