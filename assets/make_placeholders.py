@@ -172,8 +172,11 @@ def spell_sheet(columns, rows, cell, sheet_key):
     return picture
 
 
-# The field's sheet: two grass shades, then a stone wall, then a path, one row of 32-px cells.
-FIELD = [(58, 112, 52, 255), (66, 124, 58, 255), (104, 100, 96, 255), (150, 126, 88, 255)]
+# The field's sheet, one row of 32-px cells: two grass shades, a stone wall, a path, a shut door,
+# an open door, a sign post, and water in its two animation phases.
+FIELD = [(58, 112, 52, 255), (66, 124, 58, 255), (104, 100, 96, 255), (150, 126, 88, 255),
+         (118, 78, 42, 255), (46, 34, 24, 255), (196, 164, 96, 255), (48, 88, 160, 255),
+         (70, 112, 184, 255)]
 
 
 def field_sheet():

@@ -53,7 +53,8 @@ TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
 TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   Client client(*server_, cert_);
   auto entered = enter(client, "bo");
-  ASSERT_EQ(entered.size(), 3u);
+  // The world, the map and the sheet first; the other areas' windows follow.
+  ASSERT_GE(entered.size(), 3u);
   ASSERT_TRUE(entered[0].is<ServerMsg::EnteredGame>());
   const auto* sheet = entered[2].get_if<ServerMsg::CharacterSheet>();
   ASSERT_NE(sheet, nullptr);
@@ -64,9 +65,11 @@ TEST_F(GameServerTest, PlayingEntersTheMapAndServesItsPackage) {
   const auto package = game_server::world::map_package();
   EXPECT_EQ(map->map, package.map.id);
   EXPECT_EQ(map->revision, package.revision());
-  ASSERT_EQ(map->players.size(), 1u);
+  // Me, and the scripted player standing there.
+  ASSERT_EQ(map->players.size(), 2u);
   EXPECT_EQ(map->players[0].id, entered[0].get_if<ServerMsg::EnteredGame>()->player);
   EXPECT_EQ(map->players[0].pos, game_server::world::kStart);
+  EXPECT_EQ(map->players[1], game_server::world::scripted_player());
 
   auto sent = client.ask(ClientMsg::RequestMap{map->map});
   ASSERT_EQ(sent.size(), 1u);
@@ -105,10 +108,9 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
     const auto summary = made[0].get_if<ServerMsg::CharacterCreated>()->character;
     EXPECT_EQ(summary.role, c.role);
     auto entered = client.ask(ClientMsg::PlayCharacter{summary.id});
-    ASSERT_EQ(entered.size(), c.lists ? 4u : 3u);
+    const auto* lists = first_of<ServerMsg::EditorLists>(entered);
+    ASSERT_EQ(lists != nullptr, c.lists);
     if (c.lists) {
-      const auto* lists = entered[3].get_if<ServerMsg::EditorLists>();
-      ASSERT_NE(lists, nullptr);
       EXPECT_EQ(*lists->lists, game_server::world::editor_lists());
       const auto package = game_server::world::map_package();
       ASSERT_EQ(lists->lists->maps.size(), 1u);
@@ -117,8 +119,9 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
       ASSERT_EQ(lists->lists->palette.size(), 1u);
       EXPECT_EQ(lists->lists->palette[0].first, package.map.tile_sheet);
       ASSERT_EQ(lists->lists->palette[0].second.size(), 1u);
-      EXPECT_EQ(package.sheet.group_tiles(lists->lists->palette[0].second[0]),
-                (std::vector<std::uint16_t>{0, 1, 2, 3}));
+      std::vector<std::uint16_t> every(package.sheet.columns);
+      for (std::uint16_t i = 0; i < package.sheet.columns; ++i) every[i] = i;
+      EXPECT_EQ(package.sheet.group_tiles(lists->lists->palette[0].second[0]), every);
     }
 
     // An edit is answered only by the test's hook.
@@ -139,7 +142,7 @@ TEST_F(GameServerTest, AStaffRoleGivesEditingCharactersTheEditorListsAndMapEdits
 TEST_F(GameServerTest, StepsMoveUntilTheWallAndChatIsEchoed) {
   Client client(*server_, cert_);
   auto entered = enter(client, "cy");
-  ASSERT_EQ(entered.size(), 3u);
+  ASSERT_GE(entered.size(), 3u);
   const auto player = entered[0].get_if<ServerMsg::EnteredGame>()->player;
 
   struct Case {

@@ -65,12 +65,29 @@ std::uint64_t count_in_bag(const Belongings& b, std::string_view name);
 
 // ---- Combat, spells and levels (play_combat.cpp) ----
 
-// One character's target, spells, hotbar and cast.
-struct Fighting {};
+// One hotbar slot: what it shows and the spell-book slot or inventory slot it uses.
+struct HotbarEntry {
+  protocol::HotbarView view;
+  protocol::HotbarSource source;
+};
 
-// A monster standing on a map.
+// One character's target, spells, hotbar and cast.
+struct Fighting {
+  std::optional<protocol::Who> target;
+  std::vector<std::optional<world::Spell>> spells;  // the spell book, by slot
+  std::vector<std::optional<HotbarEntry>> hotbar = std::vector<std::optional<HotbarEntry>>(world::kHotbarSlots);
+  std::optional<std::uint16_t> casting;             // the spell-book slot being cast
+  std::uint32_t casts = 0;                          // counts casts, so that a cancelled one ends no later one
+  std::map<std::uint16_t, Clock::time_point> ready; // spell number: when it may be cast again
+};
+
+// A monster standing on a map, and how it fights.
 struct Monster {
   protocol::MonsterInfo info;
+  world::Foe foe;
+  std::size_t attacks = 0;  // taken so far: the next outcome is foe.takes[attacks % size]
+  std::size_t blows = 0;    // struck back so far
+  bool casting = false;     // its spell is on the way
 };
 
 // ---- Trade, party, guild and quests (play_social.cpp) ----
@@ -148,6 +165,7 @@ struct Place {
   protocol::MapPackage package;
   std::uint64_t revision = 0;
   std::vector<Monster> monsters;
+  std::vector<protocol::PlayerInfo> people;  // scripted figures: players that no client plays
   std::vector<protocol::GroundItemInfo> items;
   std::set<std::pair<std::uint16_t, std::uint16_t>> open_doors;  // (x, y)
 };
@@ -159,6 +177,7 @@ struct Client {
   protocol::Role role = protocol::Role::Player;  // of the characters this login makes
   game_core::PlayerId player = 0;      // while playing
   Character* playing = nullptr;        // the character in the world, if any
+  bool on_map = false;                 // others see the playing character's figure
   bool gone = false;                   // the connection ended
   std::vector<ServerMsg> outbox;       // sent as one frame once the handler returns
 };
@@ -217,8 +236,18 @@ void enter_place(Game& game, Client& client, const MapId& map, TilePos pos);
 protocol::PlayerInfo player_info(const Client& client);
 // Every figure and item on the map, the entering character among them.
 ServerMsg::EnterMap enter_map(Game& game, const MapId& map);
-// The connection ended: the character leaves the world.
+// The connection ended, or the character left the world: the others see it go.
 void left(Game& game, Client& client);
+// The announcement of a character entering or leaving the world.
+ServerMsg::Presence presence(const Character& c, bool entered);
+// An id for a new item on the place's ground.
+game_core::ground::GroundItemId next_ground_item(const Place& place);
+
+// Combat's part in moving about: the playing character's cast and target end on leaving a map;
+// hit points or mana restored and hit points lost (which may fell it) show to everyone there.
+void stop_fighting(Game& game, Client& client);
+void restore(Game& game, Client& client, game_core::effect::Vital vital, std::uint32_t amount);
+void harm(Game& game, Client& client, std::uint32_t damage);
 
 // Makes the scripted world: its maps, monsters, people and items.
 void populate(Game& game);

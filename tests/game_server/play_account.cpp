@@ -1,5 +1,6 @@
 // Accounts and characters: logging in (by name and password, any of which is accepted, or by a
-// remembered token), making and renaming characters, entering and leaving the world.
+// remembered token) and out, making and renaming characters, their looks, entering and leaving
+// the world.
 
 #include <algorithm>
 
@@ -43,9 +44,19 @@ Character* own_character(Game& game, const Client& client, std::int64_t id) {
   return &game.characters.at(id);
 }
 
+bool name_taken(const Game& game, const std::string& name, std::int64_t except = 0) {
+  if (name == world::kScriptedPlayerName) return true;
+  return std::any_of(game.characters.begin(), game.characters.end(),
+                     [&](const auto& c) { return c.first != except && c.second.summary.name == name; });
+}
+
 void make_character(Game& game, Client& client, const ClientMsg::MakeCharacter& m) {
   const auto only = world::only_class();
   if (m.class_id != only.id) return game.send(client, ServerMsg::AccountError{"no such class"});
+  if (std::find(only.looks.begin(), only.looks.end(), m.look) == only.looks.end())
+    return game.send(client, ServerMsg::AccountError{"no such look"});
+  if (m.name.empty()) return game.send(client, ServerMsg::AccountError{"A character needs a name."});
+  if (name_taken(game, m.name)) return game.send(client, ServerMsg::AccountError{"That name is taken."});
   Character c;
   c.summary.id = game.next_character++;
   c.summary.name = m.name;
@@ -57,18 +68,44 @@ void make_character(Game& game, Client& client, const ClientMsg::MakeCharacter& 
   c.sheet.level = 1;
   c.sheet.hp = c.sheet.max_hp = 30;
   c.sheet.mp = c.sheet.max_mp = 10;
-  c.sheet.next_level = 100;
+  c.sheet.next_level = world::experience_for(1);
   c.sheet.base_stats = only.start_stats;
-  c.map = world::map_package().map.id;
+  c.map = world::field_id();
   c.pos = world::kStart;
+  for (const auto& spell : world::first_spells()) c.fighting.spells.emplace_back(spell);
   game.accounts[client.account].push_back(c.summary.id);
   game.send(client, ServerMsg::CharacterCreated{c.summary});
   game.characters.emplace(c.summary.id, std::move(c));
 }
 
+void choose_name(Game& game, Client& client, const ClientMsg::ChooseName& m) {
+  Character* c = own_character(game, client, m.character);
+  if (!c) return game.send(client, ServerMsg::AccountError{"no such character"});
+  if (!c->summary.name_flagged) return game.send(client, ServerMsg::AccountError{"That character's name needs no change."});
+  if (m.name.empty() || name_taken(game, m.name, m.character)) return game.send(client, ServerMsg::AccountError{"That name is taken."});
+  c->summary.name = c->sheet.name = m.name;
+  c->summary.name_flagged = false;
+  game.send(client, ServerMsg::CharacterChanged{c->summary});
+}
+
+void choose_look(Game& game, Client& client, std::uint16_t look) {
+  const auto looks = world::only_class().looks;
+  if (std::find(looks.begin(), looks.end(), look) == looks.end()) {
+    return game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, "That look is not yours to take."});
+  }
+  Character& c = *client.playing;
+  c.summary.look = look;
+  game.to_map(c.map, ServerMsg::LookChanged{client.player, look});
+}
+
 void play_character(Game& game, Client& client, std::int64_t id) {
   Character* c = own_character(game, client, id);
   if (!c) return game.send(client, ServerMsg::AccountError{"no such character"});
+  if (c->summary.name_flagged) return game.send(client, ServerMsg::AccountError{"Choose a new name first."});
+  for (const auto& other : game.clients) {
+    if (other.get() != &client && other->playing == c)
+      return game.send(client, ServerMsg::AccountError{"That character is already playing."});
+  }
   client.playing = c;
   client.player = game.next_player++;
   game.send(client, ServerMsg::EnteredGame{client.player});
@@ -78,6 +115,7 @@ void play_character(Game& game, Client& client, std::int64_t id) {
   entering_combat(game, client);
   entering_social(game, client);
   entering_staff(game, client);
+  game.to_playing(presence(*c, true), &client);
 }
 
 }  // namespace
@@ -101,6 +139,22 @@ bool play_account(Game& game, Client& client, const ClientMsg& msg) {
     return true;
   }
   if (client.account.empty()) return true;  // nothing else before logging in
+  if (auto* m = msg.get_if<ClientMsg::LogOut>()) {
+    left(game, client);
+    if (auto it = m->token ? game.tokens.find(*m->token) : game.tokens.end();
+        it != game.tokens.end() && it->second == client.account)
+      game.tokens.erase(it);
+    client.account.clear();
+    return true;
+  }
+  if (auto* m = msg.get_if<ClientMsg::ChooseName>()) {
+    if (!client.playing) choose_name(game, client, *m);
+    return true;
+  }
+  if (auto* m = msg.get_if<ClientMsg::ChooseLook>()) {
+    if (client.playing) choose_look(game, client, m->look);
+    return true;
+  }
   if (auto* m = msg.get_if<ClientMsg::MakeCharacter>()) {
     if (!client.playing) make_character(game, client, *m);
     return true;

@@ -14,35 +14,212 @@ protocol::ClassInfo only_class() {
   info.name = "Wanderer";
   info.description = "Walks the field and talks to everyone.";
   info.looks = {0, 1, 2};
+  info.start_stats = {5, 5, 5, 5, 5};
+  info.casts_spells = true;
   return info;
 }
+
+namespace {
+
+using game_core::attribute::Attribute;
+using game_core::attribute::AttributeKind;
+using game_core::map::Layer;
+using game_core::map::Map;
+using game_core::map::TilePos;
+
+// The pictures of the field's sheet.
+enum Picture : std::uint16_t { kGrass, kGrass2, kStone, kPath, kDoorShut, kDoorOpen, kSignPost, kWater, kRipple };
+
+game_core::ids::MapId map_id(std::uint8_t n) {
+  game_core::ids::MapId id;
+  id.bytes = {0x3a, 0x90, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, n};
+  return id;
+}
+
+// A map of chequered grass, walled all round.
+Map walled(std::uint16_t width, std::uint16_t height) {
+  Map map = Map::blank(width, height);
+  for (std::uint16_t y = 0; y < height; ++y) {
+    for (std::uint16_t x = 0; x < width; ++x) {
+      const std::size_t i = *map.index_of(x, y);
+      map.ground[i] = static_cast<std::uint16_t>((x + y) % 2);
+      if (x == 0 || y == 0 || x + 1 == width || y + 1 == height) {
+        map.object[i] = kStone;
+        map.walls[i] = true;
+      }
+    }
+  }
+  return map;
+}
+
+void wall(Map& map, std::uint16_t x, std::uint16_t y) {
+  const std::size_t i = *map.index_of(x, y);
+  map.object[i] = kStone;
+  map.walls[i] = true;
+}
+
+void open(Map& map, std::uint16_t x, std::uint16_t y, std::uint16_t ground = kPath) {
+  const std::size_t i = *map.index_of(x, y);
+  map.object[i] = std::nullopt;
+  map.walls[i] = false;
+  map.ground[i] = ground;
+}
+
+void special(Map& map, TilePos pos, AttributeKind kind) { map.attributes.push_back(Attribute{pos, std::move(kind)}); }
+
+protocol::TileSheet field_sheet() { return {"tiles/field.png", 32, 9, 1, 1}; }
+
+}  // namespace
+
+game_core::ids::MapId field_id() { return map_id(1); }
+game_core::ids::MapId meadow_id() { return map_id(2); }
 
 protocol::MapPackage map_package() {
   protocol::MapPackage package;
   auto& map = package.map;
-  map = game_core::map::Map::blank(20, 15);
-  map.id.bytes = {0x3a, 0x90, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, 1};
+  map = walled(20, 15);
+  map.id = field_id();
   map.label = "field";
   map.name = "The Field";
   map.tile_sheet = "field";
   map.max_players = 50;
   map.music = "meadow.wav";
-  for (std::uint16_t y = 0; y < map.height; ++y) {
-    for (std::uint16_t x = 0; x < map.width; ++x) {
+  map.edges.right = meadow_id();
+  // The way east: a path to the gap in the right-hand wall.
+  for (std::uint16_t x = 12; x < 20; ++x) open(map, x, 7);
+  open(map, 19, 6, kGrass);
+  open(map, 19, 8, kGrass2);
+  // The hut, with its door in the middle of its front wall.
+  for (std::uint16_t y = 1; y <= 4; ++y) {
+    wall(map, 13, y);
+    wall(map, 17, y);
+  }
+  for (std::uint16_t x = 14; x <= 16; ++x) {
+    wall(map, x, 4);
+    for (std::uint16_t y = 1; y <= 3; ++y) open(map, x, y);
+  }
+  open(map, kDoor.x, kDoor.y);
+  map.object[*map.index_of(kDoor.x, kDoor.y)] = kDoorShut;
+  special(map, kDoor, AttributeKind::Door{kDoorOpen});
+  // The sign post stands in the way; it is read facing it.
+  map.object[*map.index_of(kSign.x, kSign.y)] = kSignPost;
+  map.walls[*map.index_of(kSign.x, kSign.y)] = true;
+  special(map, kSign, AttributeKind::Sign{std::string(kSignText)});
+  special(map, kHeal, AttributeKind::Heal{game_core::effect::Vital::HP, 10});
+  special(map, kTrap, AttributeKind::Trap{4});
+  special(map, kWarp, AttributeKind::Warp{meadow_id(), kMeadowArrival});
+  // A pond whose water ripples.
+  for (std::uint16_t y = 12; y <= 13; ++y) {
+    for (std::uint16_t x = 16; x <= 18; ++x) {
       const std::size_t i = *map.index_of(x, y);
-      const bool border = x == 0 || y == 0 || x + 1 == map.width || y + 1 == map.height;
-      map.ground[i] = static_cast<std::uint16_t>((x + y) % 2);
-      if (border) {
-        map.object[i] = 2;
-        map.walls[i] = true;
-      }
+      map.ground[i] = kWater;
+      map.walls[i] = true;
+      map.set_second_frame(Layer::Ground, {x, y}, kRipple);
     }
   }
-  package.sheet = {"tiles/field.png", 32, 4, 1, 1};
+  package.sheet = field_sheet();
   return package;
 }
 
+protocol::MapPackage meadow_package() {
+  protocol::MapPackage package;
+  auto& map = package.map;
+  map = walled(16, 12);
+  map.id = meadow_id();
+  map.label = "meadow";
+  map.name = "The Meadow";
+  map.tile_sheet = "field";
+  map.max_players = 50;
+  map.zone = game_core::zone::Zone::Regular;
+  map.music = "cave.wav";
+  map.edges.left = field_id();
+  for (std::uint16_t y = 6; y <= 8; ++y) open(map, 0, y, static_cast<std::uint16_t>(y % 2));
+  // A pen shut by a locked door, which the plate in front of it opens for a while.
+  for (std::uint16_t y = 1; y <= 3; ++y) {
+    wall(map, 8, y);
+    wall(map, 12, y);
+  }
+  for (std::uint16_t x = 9; x <= 11; ++x) wall(map, x, 3);
+  open(map, kLockedDoor.x, kLockedDoor.y);
+  map.object[*map.index_of(kLockedDoor.x, kLockedDoor.y)] = kDoorShut;
+  special(map, kLockedDoor, AttributeKind::LockedDoor{});
+  special(map, kPlate, AttributeKind::Plate{kLockedDoor});
+  open(map, kPlate.x, kPlate.y);
+  // Blue flowers that grow again once picked, a market stall and a strongbox.
+  special(map, kFlowers, AttributeKind::Item{{}, 3});
+  special(map, {12, 9}, AttributeKind::Shop{});
+  special(map, {14, 9}, AttributeKind::Bank{});
+  package.sheet = field_sheet();
+  return package;
+}
+
+protocol::ItemView flower_stack() {
+  return {"Blue flower", "It smells of rain.", 20, 1, std::nullopt};
+}
+
+protocol::PlayerInfo scripted_player() {
+  protocol::PlayerInfo info;
+  info.id = kScriptedPlayer;
+  info.name = std::string(kScriptedPlayerName);
+  info.look = 1;
+  info.pos = kScriptedPlayerPos;
+  info.facing = game_core::movement::Direction::Left;
+  return info;
+}
+
 // ---- Monsters and combat ----
+
+std::vector<Foe> field_foes() {
+  using protocol::HitOutcome;
+  using game_core::movement::Direction;
+  const auto figure = [](protocol::MonsterId id, std::string name, std::uint16_t look, bool large,
+                         TilePos pos, Direction facing, std::uint32_t hp) {
+    return protocol::MonsterInfo{id, std::move(name), look, large, pos, facing, protocol::Health{hp, hp}};
+  };
+  std::vector<Foe> foes;
+
+  Foe rat;
+  rat.info = figure(kRat, "Rat", 30, false, kRatPos, Direction::Up, 12);
+  rat.takes = {HitOutcome::Damage{5, false}, HitOutcome::Dodge{}, HitOutcome::Damage{7, true}};
+  rat.blows = {HitOutcome::Damage{2, false}, HitOutcome::Parry{}};
+  rat.experience = kRatExperience;
+  rat.drop = protocol::ItemView{"Rat tail", "Long, pink and of no use to anyone but the alchemist.", 12, 1, std::nullopt};
+  foes.push_back(std::move(rat));
+
+  Foe shaman;
+  shaman.info = figure(kShaman, "Goblin shaman", 3, true, kShamanPos, Direction::Down, 40);
+  shaman.takes = {HitOutcome::Damage{4, false}, HitOutcome::Block{}, HitOutcome::Absorbed{}, HitOutcome::Damage{6, true}};
+  shaman.spell = "Hex";
+  shaman.spell_damage = 3;
+  shaman.spell_ms = 1200;
+  shaman.experience = 60;
+  foes.push_back(std::move(shaman));
+
+  Foe crow;
+  crow.info = figure(kCrow, "Crow", 40, false, kCrowPos, Direction::Left, 6);
+  crow.takes = {HitOutcome::Dodge{}, HitOutcome::Damage{3, false}};
+  crow.experience = 10;
+  crow.lines = {"Caw!", "Something shiny lies east of here.", "Caw, caw."};
+  foes.push_back(std::move(crow));
+  return foes;
+}
+
+std::uint64_t experience_for(std::uint16_t level) { return 50ull * level * (level + 1ull); }
+
+std::vector<Spell> first_spells() {
+  using game_core::spell::SpellAnimation;
+  Spell mend;
+  mend.number = 1;
+  mend.view = {"Mend", "Closes your wounds.", 4, 3, 1, 800, 3000, 0, 0, false};
+  mend.heal = 8;
+  mend.animation = SpellAnimation::Normal{1};
+  Spell spark;
+  spark.number = 2;
+  spark.view = {"Spark", "A crackling bolt at your target.", 7, 2, 1, 600, 1500, 5, 0, true};
+  spark.damage = 6;
+  spark.animation = SpellAnimation::Normal{2};
+  return {mend, spark};
+}
 
 // ---- Items, shops and the bank ----
 

@@ -3,6 +3,7 @@
 // classes, the maps, the monsters, the people, the items, spells, shops and quests, and what staff
 // see. The live state made from it is in play.hpp.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "protocol/character.hpp"
 #include "protocol/editor.hpp"
 #include "protocol/map_package.hpp"
+#include "protocol/server_msg.hpp"
 #include "protocol/social.hpp"
 #include "protocol/world.hpp"
 
@@ -25,11 +27,90 @@ namespace game_server::world {
 // ---- Classes and maps ----
 
 protocol::ClassInfo only_class();
-// A walled 20 x 15 field; the player enters at (5, 5).
+
+// The first map, "The Field": a walled 20 x 15 field whose right edge, at rows 6 to 8, opens
+// onto the second map. The player enters at kStart. Walls: the border, and a hut at x 13 to 17,
+// y 1 to 4 whose door is kDoor. The tiles x 1 to 11, y 1 to 7 hold nothing but the sign and the
+// scripted player: room for the other areas' people.
 protocol::MapPackage map_package();
+game_core::ids::MapId field_id();
 inline constexpr game_core::map::TilePos kStart{5, 5};
+// The second map, "The Meadow", beyond the field's right edge; its left edge leads back.
+protocol::MapPackage meadow_package();
+game_core::ids::MapId meadow_id();
+
+// Special tiles of the field: a door that opens when walked into or interacted with and closes
+// again by itself; a sign read by interacting facing it; a heal and a trap; a warp to the
+// meadow. The meadow holds the others: an item stack, a shop, a bank, a locked door and the
+// plate that opens it.
+inline constexpr game_core::map::TilePos kDoor{15, 4};
+inline constexpr game_core::map::TilePos kSign{2, 2};
+inline constexpr std::string_view kSignText = "Welcome to the Field. The meadow lies east.";
+inline constexpr game_core::map::TilePos kHeal{2, 12};
+inline constexpr game_core::map::TilePos kTrap{4, 12};
+inline constexpr game_core::map::TilePos kWarp{1, 13};
+inline constexpr game_core::map::TilePos kMeadowArrival{3, 7};  // where the warp lands
+inline constexpr game_core::map::TilePos kLockedDoor{10, 3};    // on the meadow
+inline constexpr game_core::map::TilePos kPlate{10, 6};          // on the meadow
+inline constexpr game_core::map::TilePos kFlowers{5, 3};         // on the meadow
+// What grows on an item tile: a stack of "Blue flower" (of the tile's count).
+protocol::ItemView flower_stack();
+
+// The scripted second player, standing on the field two tiles right of kStart, facing left:
+// one step right from kStart puts it in front of the player.
+inline constexpr game_core::PlayerId kScriptedPlayer = 1'000'000;
+inline constexpr std::string_view kScriptedPlayerName = "Tamsin";
+inline constexpr game_core::map::TilePos kScriptedPlayerPos{7, 5};
+protocol::PlayerInfo scripted_player();
 
 // ---- Monsters and combat ----
+
+// A monster of the field and how it fights: what each attack on it does, in turn and over
+// again; what it does back at its attacker after each attack; what it gives when it dies.
+struct Foe {
+  protocol::MonsterInfo info;                   // its figure, at full health
+  std::vector<protocol::HitOutcome> takes;      // the outcome of each attack on it
+  std::vector<protocol::HitOutcome> blows;      // its answer to each attack; none: it answers not
+  std::string spell;                            // cast back at its attacker in place of blows
+  std::uint32_t spell_damage = 0;
+  std::uint32_t spell_ms = 0;
+  std::uint64_t experience = 0;
+  std::optional<protocol::ItemView> drop;       // laid on its tile when it dies
+  std::vector<std::string> lines;               // said in turn, one each kSpeechEvery
+};
+
+// The monsters of the field, by their live ids. The rat stands four tiles below kStart: three
+// steps down from kStart face it. It dies of three attacks (a hit, a dodge, a critical hit),
+// gives kRatExperience (a level up for a new character) and drops a "Rat tail" on its tile. The
+// shaman casts at whoever attacks it; the crow speaks now and then. The dead come back after
+// kRespawn.
+inline constexpr protocol::MonsterId kRat = 1;
+inline constexpr protocol::MonsterId kShaman = 2;
+inline constexpr protocol::MonsterId kCrow = 3;
+inline constexpr game_core::map::TilePos kRatPos{5, 9};
+inline constexpr game_core::map::TilePos kShamanPos{9, 11};
+inline constexpr game_core::map::TilePos kCrowPos{15, 11};
+inline constexpr std::uint64_t kRatExperience = 100;
+inline constexpr std::chrono::milliseconds kRespawn{20'000};
+inline constexpr std::chrono::milliseconds kSpeechEvery{6'000};
+inline constexpr std::chrono::milliseconds kBlowAfter{400};
+std::vector<Foe> field_foes();
+
+// The experience that reaches the next level from `level`: 100 from level 1, then 300, 600...
+std::uint64_t experience_for(std::uint16_t level);
+
+// One spell of the book, with the number the hotbar and cooldowns name it by.
+struct Spell {
+  std::uint16_t number = 0;
+  protocol::SpellView view;
+  std::uint32_t heal = 0;    // to the caster
+  std::uint32_t damage = 0;  // to the target
+  game_core::spell::SpellAnimation animation;
+};
+// The spell book of a new character: "Mend" (heals the caster, in slot 0) and "Spark" (hits the
+// targeted monster within reach, in slot 1).
+std::vector<Spell> first_spells();
+inline constexpr std::size_t kHotbarSlots = 12;
 
 // ---- Items, shops and the bank ----
 
