@@ -179,6 +179,11 @@ TEST_F(ItemsTest, TheShopSellsBuysAndRepairsForGoldWhileItIsOpen) {
   walk(client, {Direction::Left, Direction::Up});
   auto batch = answer<ServerMsg::Shop>(client, ClientMsg::Interact{});
   EXPECT_EQ(first_of<ServerMsg::Shop>(batch)->shop, world::shop());
+  // The shopkeeper is not to be fought, nor chosen as a target.
+  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Attack{})), "You can't fight Shopkeeper Tam.");
+  batch = answer<ServerMsg::TargetChanged>(client, ClientMsg::SetTarget{protocol::Who::monster(world::people()[0].id)});
+  EXPECT_FALSE(first_of<ServerMsg::TargetChanged>(batch)->target);
+  EXPECT_EQ(said(batch), "You can't fight Shopkeeper Tam.");
 
   // A potion for 10 gold joins the stack.
   auto bought = inventory(client, ClientMsg::Buy{0});
@@ -283,8 +288,9 @@ TEST_F(ItemsTest, TheScriptedPlayerTradesAcceptingEachOfferOnceSeen) {
   batch = answer<ServerMsg::TradeClosed>(client, ClientMsg::AcceptTrade{});
   const auto* inv = first_of<ServerMsg::Inventory>(batch);
   ASSERT_NE(inv, nullptr);
-  EXPECT_FALSE(inv->bag[3]);
-  EXPECT_THAT(inv->bag, ::testing::Contains(std::optional(with_count("Red apple", 3))));
+  // The apples take the slot the arrows left.
+  EXPECT_EQ(inv->bag[3], with_count("Red apple", 3));
+  EXPECT_EQ(inv->bag[2], with_count("Healing potion", 3));
   EXPECT_EQ(said(batch), "The trade with Tamsin is done.");
 
   // A second trade, cancelled.
@@ -319,8 +325,8 @@ TEST_F(ItemsTest, APartyAndAGuildWithTheScriptedPlayerAndAnotherPlayer) {
   EXPECT_EQ(first_of<ServerMsg::Party>(until<ServerMsg::Party>(ann))->members.size(), 3u);
   // Party chat reaches both; leaving shrinks the party.
   bo.send(ClientMsg::Chat{"/p hi all"});
-  const auto* chat = first_of<ServerMsg::Chat>(until<ServerMsg::Chat>(ann));
-  EXPECT_EQ(*chat, (ServerMsg::Chat{protocol::ChatKind::Party, "bo's hero", "hi all"}));
+  EXPECT_EQ(*first_of<ServerMsg::Chat>(until<ServerMsg::Chat>(ann)),
+            (ServerMsg::Chat{protocol::ChatKind::Party, "bo's hero", "hi all"}));
   EXPECT_THAT(first_of<ServerMsg::Party>(answer<ServerMsg::Party>(bo, ClientMsg::Chat{"/leave"}))->members, ::testing::IsEmpty());
   EXPECT_EQ(first_of<ServerMsg::Party>(until<ServerMsg::Party>(ann))->members.size(), 2u);
 
@@ -346,7 +352,8 @@ TEST_F(ItemsTest, APartyAndAGuildWithTheScriptedPlayerAndAnotherPlayer) {
                                          protocol::GuildMemberView{"Tamsin", GuildRank::Member, true}));
   guild = *first_of<ServerMsg::Guild>(answer<ServerMsg::Guild>(ann, ClientMsg::Chat{"/gpromote \"Tamsin\""}))->guild;
   EXPECT_EQ(guild.members[1].rank, GuildRank::Officer);
-  ann.send(ClientMsg::Chat{"/ginvite bo's hero"});
+  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(ann, ClientMsg::Chat{"/ginvite bo's hero"})),
+            "You invite bo's hero to Field Wardens.");
   EXPECT_EQ(*first_of<ServerMsg::GuildInvite>(until<ServerMsg::GuildInvite>(bo)),
             (ServerMsg::GuildInvite{"ann's hero", "Field Wardens"}));
   bo.send(ClientMsg::AnswerGuild{true});
@@ -366,8 +373,8 @@ TEST_F(ItemsTest, APartyAndAGuildWithTheScriptedPlayerAndAnotherPlayer) {
 TEST_F(ItemsTest, TheQuestGiverOffersHerQuestsWhichAreTakenAbandonedAndTakenAgain) {
   Client client(*server_, cert_);
   play(client, "fay");
-  // Two steps up face her.
-  walk(client, {Direction::Up, Direction::Up});
+  // One step left faces her.
+  walk(client, {Direction::Left});
   auto batch = answer<ServerMsg::QuestGiver>(client, ClientMsg::Interact{});
   auto giver = *first_of<ServerMsg::QuestGiver>(batch);
   EXPECT_EQ(giver.npc, world::kQuestGiver);
@@ -414,8 +421,8 @@ TEST(QuestKills, AKillOfTheQuestsMonsterMakesItReadyAndHandingItInPaysOnce) {
   c.summary = {1, "Hob", 0, world::only_class().name, 1, {}, false};
   c.sheet.level = 1;
   c.map = world::field_id();
-  c.pos = {5, 3};
-  c.facing = Direction::Up;
+  c.pos = {4, 5};
+  c.facing = Direction::Left;
   c.belongings.bag = world::starting_bag();
   auto& client = *game.clients.emplace_back(std::make_unique<game_server::Client>());
   client.account = "hob";

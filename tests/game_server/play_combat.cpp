@@ -100,6 +100,7 @@ void kill(Game& game, Client& client, protocol::MonsterId id) {
     game.to_map(c.map, ServerMsg::GroundItemAppeared{item});
   }
   line(game, client, "The " + dead.info.name + " dies.");
+  count_kill(game, client, dead.info.name);
   gain(game, client, dead.foe.experience);
   game.after(world::kRespawn, [map = c.map, foe = dead.foe](Game& g) {
     Place& p = g.places.at(map);

@@ -221,8 +221,9 @@ void repair(Game& game, Client& client, const std::vector<protocol::ItemView*>& 
   std::uint64_t cost = 0;
   for (const auto* item : items) cost += item->durability->repair_cost().value_or(0);
   if (items.empty()) return line(game, client, "Nothing needs repairing.");
-  if (count_in_bag(c.belongings, view.currency) < cost) return line(game, client, "You can't afford the repair.");
-  // The prices are worked out before the coins leave, so that repairing a coin purse is no matter.
+  if (cost > std::numeric_limits<std::uint32_t>::max() || count_in_bag(c.belongings, view.currency) < cost) {
+    return line(game, client, "You can't afford the repair.");
+  }
   for (auto* item : items) item->durability->current = item->durability->max;
   take_from_bag(c.belongings, view.currency, static_cast<std::uint32_t>(cost));
   game.send(client, inventory_of(c));
@@ -276,11 +277,39 @@ void withdraw(Game& game, Client& client, std::uint16_t slot, std::uint32_t coun
   game.send(client, inventory_of(c));
 }
 
+// The person of the world (shopkeeper, banker, quest giver) with this live id, or on this
+// tile of my map.
+const protocol::MonsterInfo* person(const Character& c, std::optional<protocol::MonsterId> id,
+                                    std::optional<TilePos> tile) {
+  static const auto people = world::people();
+  if (c.map != world::field_id()) return nullptr;
+  for (const auto& p : people) {
+    if ((id && p.id == *id) || (tile && p.pos == *tile)) return &p;
+  }
+  return nullptr;
+}
+
+// The world's people stand apart from fighting: an attack on one, or choosing one as the
+// target, is answered here before combat sees it; false for anything else.
+bool spare_people(Game& game, Client& client, const ClientMsg& msg) {
+  Character& c = *client.playing;
+  const protocol::MonsterInfo* p = nullptr;
+  if (msg.is<ClientMsg::Attack>()) {
+    p = person(c, std::nullopt, game.front(c));
+  } else if (const auto* m = msg.get_if<ClientMsg::SetTarget>(); m && m->target) {
+    if (const auto* monster = m->target->get_if<protocol::Who::Monster>()) p = person(c, monster->id, std::nullopt);
+    if (p) game.send(client, ServerMsg::TargetChanged{c.fighting.target});
+  }
+  if (!p) return false;
+  line(game, client, "You can't fight " + p->name + ".");
+  return true;
+}
+
 // Opens the shop or the bank whose figure stands in front of me; false when neither does.
 bool open_counter(Game& game, Client& client) {
   Character& c = *client.playing;
   const auto front = game.front(c);
-  if (!front || c.map != world::map_package().map.id) return false;
+  if (!front || c.map != world::field_id()) return false;
   Belongings& b = c.belongings;
   if (*front == world::kShopTile) {
     b.shop_open = true;
@@ -327,8 +356,7 @@ bool take_from_bag(Belongings& b, std::string_view name, std::uint32_t count) {
 
 game_core::ground::GroundItemId drop_on_ground(Game& game, const MapId& map, TilePos pos, protocol::ItemView item) {
   Place& place = game.places.at(map);
-  game_core::ground::GroundItemId id = 1;
-  for (const auto& g : place.items) id = std::max(id, g.id + 1);
+  const auto id = next_ground_item(place);
   protocol::GroundItemInfo info{id, pos, std::move(item)};
   place.items.push_back(info);
   game.to_map(map, ServerMsg::GroundItemAppeared{std::move(info)});
@@ -357,6 +385,7 @@ void entering_items(Game& game, Client& client) {
 bool play_items(Game& game, Client& client, const ClientMsg& msg) {
   Character& c = *client.playing;
   Belongings& b = c.belongings;
+  if (spare_people(game, client, msg)) return true;
   if (auto* m = msg.get_if<ClientMsg::MoveItem>()) {
     move_within(b.bag, m->from, m->to);
     game.send(client, inventory_of(c));

@@ -632,7 +632,11 @@ bool interact(Game& game, Client& client) {
 
 void populate_people(Game& game) {
   auto& monsters = game.places.at(world::field_id()).monsters;
-  for (auto& info : world::people()) monsters.push_back(Monster{std::move(info)});
+  for (auto& info : world::people()) {
+    Monster person;
+    person.info = std::move(info);
+    monsters.push_back(std::move(person));
+  }
   drop_on_ground(game, world::field_id(), world::kLooseItemTile, world::loose_item());
 }
 

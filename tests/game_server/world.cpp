@@ -227,20 +227,48 @@ namespace {
 
 using game_core::item::WornSlot;
 
+ItemKind thing(std::string_view name, std::string_view description, std::uint16_t picture, std::uint32_t price) {
+  ItemKind kind;
+  kind.name = name;
+  kind.description = description;
+  kind.picture = picture;
+  kind.price = price;
+  return kind;
+}
+
+ItemKind gear(ItemKind kind, WornSlot slot, std::uint16_t durability, std::uint32_t repair_price,
+              game_core::stats::Stats bonus) {
+  kind.worn = slot;
+  kind.durability = durability;
+  kind.repair_price = repair_price;
+  kind.bonus = bonus;
+  return kind;
+}
+
+ItemKind food(ItemKind kind, std::uint32_t heals) {
+  kind.heals = heals;
+  return kind;
+}
+
+ItemKind charter(ItemKind kind) {
+  kind.charter = true;
+  return kind;
+}
+
 // Every item of the world, by name.
 const std::array<ItemKind, 10>& item_kinds() {
-  static const std::array<ItemKind, 10> kinds{{
-      {kGold, "The coin of the realm.", 0, 1},
-      {"Short sword", "A plain blade.", 1, 40, WornSlot::Weapon, 40, 100, {2, 0, 0, 1, 0}},
-      {"Leather armour", "Stiff and scuffed.", 2, 30, WornSlot::Armour, 50, 60, {0, 2, 0, 0, 0}},
-      {"Iron cap", "Keeps the rain off.", 3, 20, WornSlot::Helmet, 40, 40, {0, 1, 0, 0, 0}},
-      {"Wooden shield", "Round and light.", 4, 25, WornSlot::Shield, 30, 50, {0, 1, 0, 1, 0}},
-      {"Healing potion", "Restores 10 hit points.", 5, 10, {}, 0, 0, {}, 10},
-      {"Arrow", "Fletched with goose feathers.", 6, 1},
-      {"Guild charter", "Use it to found a guild.", 7, 100, {}, 0, 0, {}, 0, true},
-      {"Lucky stone", "Smooth, and warm in the hand.", 8, 5},
-      {"Red apple", "Crisp. Restores 2 hit points.", 9, 2, {}, 0, 0, {}, 2},
-  }};
+  static const std::array<ItemKind, 10> kinds{
+      thing(kGold, "The coin of the realm.", 0, 1),
+      gear(thing("Short sword", "A plain blade.", 1, 40), WornSlot::Weapon, 40, 100, {.strength = 2, .agility = 1}),
+      gear(thing("Leather armour", "Stiff and scuffed.", 2, 30), WornSlot::Armour, 50, 60, {.endurance = 2}),
+      gear(thing("Iron cap", "Keeps the rain off.", 3, 20), WornSlot::Helmet, 40, 40, {.endurance = 1}),
+      gear(thing("Wooden shield", "Round and light.", 4, 25), WornSlot::Shield, 30, 50, {.endurance = 1, .agility = 1}),
+      food(thing("Healing potion", "Restores 10 hit points.", 5, 10), 10),
+      thing("Arrow", "Fletched with goose feathers.", 6, 1),
+      charter(thing("Guild charter", "Use it to found a guild.", 7, 100)),
+      thing("Lucky stone", "Smooth, and warm in the hand.", 8, 5),
+      food(thing("Red apple", "Crisp. Restores 2 hit points.", 9, 2), 2),
+  };
   return kinds;
 }
 
@@ -325,7 +353,7 @@ std::vector<protocol::MonsterInfo> people() {
   using game_core::movement::Direction;
   return {person(901, "Shopkeeper Tam", 4, kShopTile, Direction::Right),
           person(902, "Banker Ilse", 5, kBankTile, Direction::Left),
-          person(903, std::string(kQuestGiver), 6, kQuestGiverTile, Direction::Down)};
+          person(903, std::string(kQuestGiver), 6, kQuestGiverTile, Direction::Right)};
 }
 
 std::vector<Quest> quests() {

@@ -145,8 +145,8 @@ std::vector<std::optional<protocol::ItemView>> starting_bag();
 std::vector<std::pair<game_core::item::WornSlot, protocol::ItemView>> starting_worn();
 std::vector<std::optional<protocol::ItemView>> starting_bank();
 
-// The shop and the bank stand on the first map, two steps up from kStart and one to either side:
-// interacting with their figures opens them.
+// The shop and the bank stand on the first map: from kStart a step left and one up face the
+// shopkeeper, a step right and one up the banker. Interacting with them opens their counters.
 inline constexpr game_core::map::TilePos kShopTile{4, 3};
 inline constexpr game_core::map::TilePos kBankTile{6, 3};
 protocol::ShopView shop();
@@ -156,9 +156,10 @@ protocol::ItemView loose_item();
 
 // ---- People, quests and rankings ----
 
-// The figures of the first map's people: the shopkeeper, the banker and the quest giver, who
-// stands between them. Their live monster ids are kept clear of the monsters'.
-inline constexpr game_core::map::TilePos kQuestGiverTile{5, 2};
+// The figures of the first map's people: the shopkeeper, the banker and the quest giver, two
+// tiles left of kStart (one step left faces her). Their live monster ids are kept clear of the
+// monsters'.
+inline constexpr game_core::map::TilePos kQuestGiverTile{3, 5};
 std::vector<protocol::MonsterInfo> people();
 inline constexpr std::string_view kQuestGiver = "Old Maren";
 
