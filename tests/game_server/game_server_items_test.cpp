@@ -180,10 +180,10 @@ TEST_F(ItemsTest, TheShopSellsBuysAndRepairsForGoldWhileItIsOpen) {
   auto batch = answer<ServerMsg::Shop>(client, ClientMsg::Interact{});
   EXPECT_EQ(first_of<ServerMsg::Shop>(batch)->shop, world::shop());
   // The shopkeeper is not to be fought, nor chosen as a target.
-  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Attack{})), "You can't fight Shopkeeper Tam.");
+  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Attack{})), "Shopkeeper won't fight you.");
   batch = answer<ServerMsg::TargetChanged>(client, ClientMsg::SetTarget{protocol::Who::monster(world::people()[0].id)});
   EXPECT_FALSE(first_of<ServerMsg::TargetChanged>(batch)->target);
-  EXPECT_EQ(said(batch), "You can't fight Shopkeeper Tam.");
+  EXPECT_EQ(said(batch), "Shopkeeper won't fight you.");
 
   // A potion for 10 gold joins the stack.
   auto bought = inventory(client, ClientMsg::Buy{0});
@@ -306,6 +306,10 @@ TEST_F(ItemsTest, APartyAndAGuildWithTheScriptedPlayerAndAnotherPlayer) {
   Client bo(*server_, cert_);
   play(bo, "bo");
   const auto bo_id = me_;
+  // Players in front of each other do not trade; the scripted player does.
+  walk(bo, {Direction::Down});
+  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(ann, ClientMsg::RequestTrade{})),
+            "Players don't trade with each other here; Tamsin does.");
 
   // The scripted player joins at once.
   auto batch = answer<ServerMsg::Party>(ann, ClientMsg::Chat{"/invite Tamsin"});

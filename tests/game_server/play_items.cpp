@@ -301,7 +301,7 @@ bool spare_people(Game& game, Client& client, const ClientMsg& msg) {
     if (p) game.send(client, ServerMsg::TargetChanged{c.fighting.target});
   }
   if (!p) return false;
-  line(game, client, "You can't fight " + p->name + ".");
+  line(game, client, p->name + " won't fight you.");
   return true;
 }
 

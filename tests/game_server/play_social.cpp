@@ -196,9 +196,26 @@ void trade_changed(Game& game, Client& client) {
   });
 }
 
+// The other player standing on this tile of my map, if any.
+Client* player_on(Game& game, const Client& me, TilePos tile) {
+  for (auto& c : game.clients) {
+    if (c.get() != &me && !c->gone && c->playing && c->playing->map == me.playing->map && c->playing->pos == tile) {
+      return c.get();
+    }
+  }
+  return nullptr;
+}
+
 void request_trade(Game& game, Client& client) {
   Character& c = *client.playing;
-  if (!facing(game, c, world::kScriptedPlayerPos)) return line(game, client, "There is nobody in front of you to trade with.");
+  if (!facing(game, c, world::kScriptedPlayerPos)) {
+    const auto front = game.front(c);
+    if (front && player_on(game, client, *front)) {
+      return line(game, client, "Players don't trade with each other here; " + std::string(world::kScriptedPlayerName) +
+                                    " does.");
+    }
+    return line(game, client, "There is nobody in front of you to trade with.");
+  }
   if (c.social.trade) return;
   c.social.trade.emplace();
   line(game, client, std::string(world::kScriptedPlayerName) + " accepts your trade request.");
@@ -532,7 +549,8 @@ void rank_command(Game& game, Client& client, std::string_view command, const st
     line(game, client, them->name + " is no longer in " + g->name + ".");
     return drop_from_guild(game, *g, them);
   }
-  line(game, client, them->name + " is now its " + std::string(game_core::guild::word(them->rank)) + ".");
+  const char* a = them->rank == GuildRank::Officer ? "an " : them->rank == GuildRank::Leader ? "the " : "a ";
+  line(game, client, them->name + " is now " + a + std::string(game_core::guild::word(them->rank)) + " of " + g->name + ".");
   guild_changed(game, g);
 }
 

@@ -351,8 +351,8 @@ std::vector<protocol::MonsterInfo> people() {
     return info;
   };
   using game_core::movement::Direction;
-  return {person(901, "Shopkeeper Tam", 4, kShopTile, Direction::Right),
-          person(902, "Banker Ilse", 5, kBankTile, Direction::Left),
+  return {person(901, "Shopkeeper", 4, kShopTile, Direction::Right),
+          person(902, "Banker", 5, kBankTile, Direction::Left),
           person(903, std::string(kQuestGiver), 6, kQuestGiverTile, Direction::Right)};
 }
 
