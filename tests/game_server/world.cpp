@@ -32,7 +32,7 @@ enum Picture : std::uint16_t { kGrass, kGrass2, kStone, kPath, kDoorShut, kDoorO
 
 game_core::ids::MapId map_id(std::uint8_t n) {
   game_core::ids::MapId id;
-  id.bytes = {0x3a, 0x90, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, n};
+  id.bytes = {0x3a, 0x90, 0x00, n, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, n};
   return id;
 }
 
