@@ -72,6 +72,28 @@ protocol::TradeView trade_until(Client& client, const std::function<bool(const p
   return {};
 }
 
+// The tile of the meadow's special tile of kind K.
+template <class K>
+game_core::map::TilePos meadow_tile() {
+  for (const auto& a : world::meadow_package().map.attributes) {
+    if (a.kind.is<K>()) return a.pos;
+  }
+  ADD_FAILURE() << "no such tile on the meadow";
+  return {};
+}
+
+// From kStart over the field's right edge onto the meadow, then to the tile above its shop
+// tile, facing it.
+void to_the_shop(Client& client) {
+  walk(client, {Direction::Down, Direction::Down});
+  for (int i = 0; i < 14; ++i) walk(client, {Direction::Right});
+  const auto entered = answer<ServerMsg::EnterMap>(client, ClientMsg::Step{Direction::Right, false});
+  ASSERT_EQ(first_of<ServerMsg::EnterMap>(entered)->map, world::meadow_id());
+  const auto shop = meadow_tile<game_core::attribute::AttributeKind::Shop>();
+  for (int i = 0; i < shop.x; ++i) walk(client, {Direction::Right});
+  walk(client, {Direction::Down});
+}
+
 ItemView with_count(std::string_view name, std::uint32_t count) { return world::item(name, count); }
 
 class ItemsTest : public GameServerTest {
@@ -87,7 +109,7 @@ class ItemsTest : public GameServerTest {
   game_core::PlayerId me_ = 0;
 };
 
-TEST_F(ItemsTest, ANewCharacterCarriesWearsAndBanksTheStartingItemsAndSeesThePeopleAndTheLooseItem) {
+TEST_F(ItemsTest, ANewCharacterCarriesWearsAndBanksTheStartingItemsAndSeesTheQuestGiver) {
   Client client(*server_, cert_);
   const auto entered = play(client, "ann");
   const auto* inv = first_of<ServerMsg::Inventory>(entered);
@@ -105,13 +127,11 @@ TEST_F(ItemsTest, ANewCharacterCarriesWearsAndBanksTheStartingItemsAndSeesThePeo
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->sheet.item_stats, (game_core::stats::Stats{0, 3, 0, 0, 0}));
   EXPECT_THAT(first_of<ServerMsg::Quests>(entered)->quests, ::testing::IsEmpty());
+  EXPECT_FALSE(first_of<ServerMsg::Guild>(entered)->guild);
 
   const auto* map = first_of<ServerMsg::EnterMap>(entered);
   ASSERT_NE(map, nullptr);
-  for (const auto& person : world::people()) EXPECT_THAT(map->monsters, ::testing::Contains(person));
-  ASSERT_EQ(map->items.size(), 1u);
-  EXPECT_EQ(map->items[0].pos, world::kLooseItemTile);
-  EXPECT_EQ(map->items[0].item, world::loose_item());
+  EXPECT_THAT(map->monsters, ::testing::Contains(world::quest_giver()));
 }
 
 TEST_F(ItemsTest, ItemsAreWornTakenOffUsedMovedDroppedAndPickedUp) {
@@ -158,16 +178,15 @@ TEST_F(ItemsTest, ItemsAreWornTakenOffUsedMovedDroppedAndPickedUp) {
   EXPECT_EQ(first_of<ServerMsg::GroundItemGone>(batch)->item, ground.id);
   EXPECT_EQ(first_of<ServerMsg::Inventory>(batch)->bag[3], with_count("Arrow", 12));
 
-  // More than the stack drops the stack.
+  // More than the stack drops the stack; it is picked up again from the tile in front.
   batch = answer<ServerMsg::GroundItemAppeared>(client, ClientMsg::DropItem{3, 500});
   EXPECT_FALSE(first_of<ServerMsg::Inventory>(batch)->bag[3]);
   EXPECT_EQ(first_of<ServerMsg::GroundItemAppeared>(batch)->item.item.count, 12u);
-
-  // The loose item one step up, picked up standing on it.
   walk(client, {Direction::Up});
+  client.send(ClientMsg::Turn{Direction::Down});
   batch = answer<ServerMsg::GroundItemGone>(client, ClientMsg::Interact{});
-  EXPECT_THAT(first_of<ServerMsg::Inventory>(batch)->bag, ::testing::Contains(std::optional(world::loose_item())));
-  EXPECT_EQ(said(batch), "You pick up Lucky stone.");
+  EXPECT_EQ(first_of<ServerMsg::Inventory>(batch)->bag[3], with_count("Arrow", 12));
+  EXPECT_EQ(said(batch), "You pick up 12 Arrow.");
 }
 
 TEST_F(ItemsTest, TheShopSellsBuysAndRepairsForGoldWhileItIsOpen) {
@@ -175,15 +194,10 @@ TEST_F(ItemsTest, TheShopSellsBuysAndRepairsForGoldWhileItIsOpen) {
   play(client, "cal");
   EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Buy{0})), "No shop is open.");
 
-  // Left, then up: the shopkeeper in front.
-  walk(client, {Direction::Left, Direction::Up});
+  // Facing the meadow's shop tile.
+  to_the_shop(client);
   auto batch = answer<ServerMsg::Shop>(client, ClientMsg::Interact{});
   EXPECT_EQ(first_of<ServerMsg::Shop>(batch)->shop, world::shop());
-  // The shopkeeper is not to be fought, nor chosen as a target.
-  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Attack{})), "Shopkeeper won't fight you.");
-  batch = answer<ServerMsg::TargetChanged>(client, ClientMsg::SetTarget{protocol::Who::monster(world::people()[0].id)});
-  EXPECT_FALSE(first_of<ServerMsg::TargetChanged>(batch)->target);
-  EXPECT_EQ(said(batch), "Shopkeeper won't fight you.");
 
   // A potion for 10 gold joins the stack.
   auto bought = inventory(client, ClientMsg::Buy{0});
@@ -225,7 +239,12 @@ TEST_F(ItemsTest, TheBankTakesGivesAndMovesStacksWhileItIsOpen) {
   play(client, "dov");
   EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Deposit{0, 1})), "The bank is closed.");
 
-  walk(client, {Direction::Right, Direction::Up});
+  // Past the shop tile to the one left of the bank tile, facing it.
+  to_the_shop(client);
+  walk(client, {Direction::Down, Direction::Right});
+  const auto shop = meadow_tile<game_core::attribute::AttributeKind::Shop>();
+  ASSERT_EQ(meadow_tile<game_core::attribute::AttributeKind::Bank>(),
+            (game_core::map::TilePos{static_cast<std::uint16_t>(shop.x + 2), shop.y}));
   auto batch = answer<ServerMsg::BankOpened>(client, ClientMsg::Interact{});
   ASSERT_TRUE(first_of<ServerMsg::Inventory>(batch));
 
@@ -377,8 +396,8 @@ TEST_F(ItemsTest, APartyAndAGuildWithTheScriptedPlayerAndAnotherPlayer) {
 TEST_F(ItemsTest, TheQuestGiverOffersHerQuestsWhichAreTakenAbandonedAndTakenAgain) {
   Client client(*server_, cert_);
   play(client, "fay");
-  // One step left faces her.
-  walk(client, {Direction::Left});
+  // Two steps up and a bump to the left face her.
+  walk(client, {Direction::Up, Direction::Up, Direction::Left});
   auto batch = answer<ServerMsg::QuestGiver>(client, ClientMsg::Interact{});
   auto giver = *first_of<ServerMsg::QuestGiver>(batch);
   EXPECT_EQ(giver.npc, world::kQuestGiver);
@@ -398,6 +417,12 @@ TEST_F(ItemsTest, TheQuestGiverOffersHerQuestsWhichAreTakenAbandonedAndTakenAgai
   batch = answer<ServerMsg::Quests>(client, ClientMsg::AbandonQuest{rats});
   EXPECT_THAT(first_of<ServerMsg::Quests>(batch)->quests, ::testing::IsEmpty());
   EXPECT_TRUE(first_of<ServerMsg::QuestGiver>(batch)->quests[0].status.is<QuestStatus::Available>());
+
+  // She is not to be fought, nor chosen as a target.
+  EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Attack{})), "Old Maren won't fight you.");
+  batch = answer<ServerMsg::TargetChanged>(client, ClientMsg::SetTarget{protocol::Who::monster(world::quest_giver().id)});
+  EXPECT_FALSE(first_of<ServerMsg::TargetChanged>(batch)->target);
+  EXPECT_EQ(said(batch), "Old Maren won't fight you.");
 }
 
 TEST_F(ItemsTest, RankingsListEveryoneBestFirstWithinAClassOrAll) {
@@ -425,7 +450,7 @@ TEST(QuestKills, AKillOfTheQuestsMonsterMakesItReadyAndHandingItInPaysOnce) {
   c.summary = {1, "Hob", 0, world::only_class().name, 1, {}, false};
   c.sheet.level = 1;
   c.map = world::field_id();
-  c.pos = {4, 5};
+  c.pos = {5, 3};
   c.facing = Direction::Left;
   c.belongings.bag = world::starting_bag();
   auto& client = *game.clients.emplace_back(std::make_unique<game_server::Client>());

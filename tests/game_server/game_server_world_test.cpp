@@ -110,8 +110,10 @@ TEST_F(WorldTest, EnteringShowsTheFieldsFiguresSheetSpellsAndAnEmptyHotbar) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->map, world::field_id());
   EXPECT_THAT(map->players, ::testing::Contains(world::scripted_player()));
-  ASSERT_EQ(map->monsters.size(), 3u);
-  for (const auto& m : map->monsters) {
+  // The three foes, then the quest giver.
+  ASSERT_EQ(map->monsters.size(), 4u);
+  EXPECT_EQ(map->monsters[3], world::quest_giver());
+  for (const auto& m : std::vector(map->monsters.begin(), map->monsters.begin() + 3)) {
     ASSERT_TRUE(m.health);
     EXPECT_EQ(m.health->current, m.health->max) << m.name;
     EXPECT_GT(m.health->max, 0u) << m.name;

@@ -135,7 +135,7 @@ struct Society {
   std::vector<std::vector<Member>> parties;  // each leader first
 };
 
-// Puts the people (shopkeeper, banker, quest giver) and the loose item on the first map.
+// Puts the quest giver on the field, after its monsters.
 void populate_people(Game& game);
 // Counts a kill for the quests of the character playing on `client`: combat calls it for each
 // monster the character kills.

@@ -277,46 +277,37 @@ void withdraw(Game& game, Client& client, std::uint16_t slot, std::uint32_t coun
   game.send(client, inventory_of(c));
 }
 
-// The person of the world (shopkeeper, banker, quest giver) with this live id, or on this
-// tile of my map.
-const protocol::MonsterInfo* person(const Character& c, std::optional<protocol::MonsterId> id,
-                                    std::optional<TilePos> tile) {
-  static const auto people = world::people();
-  if (c.map != world::field_id()) return nullptr;
-  for (const auto& p : people) {
-    if ((id && p.id == *id) || (tile && p.pos == *tile)) return &p;
-  }
-  return nullptr;
-}
-
-// The world's people stand apart from fighting: an attack on one, or choosing one as the
-// target, is answered here before combat sees it; false for anything else.
+// The quest giver stands apart from fighting: an attack on her, or choosing her as the target,
+// is answered here before combat sees it; false for anything else.
 bool spare_people(Game& game, Client& client, const ClientMsg& msg) {
   Character& c = *client.playing;
-  const protocol::MonsterInfo* p = nullptr;
+  static const auto giver = world::quest_giver();
+  if (c.map != world::field_id()) return false;
+  bool her = false;
   if (msg.is<ClientMsg::Attack>()) {
-    p = person(c, std::nullopt, game.front(c));
+    her = game.front(c) == giver.pos;
   } else if (const auto* m = msg.get_if<ClientMsg::SetTarget>(); m && m->target) {
-    if (const auto* monster = m->target->get_if<protocol::Who::Monster>()) p = person(c, monster->id, std::nullopt);
-    if (p) game.send(client, ServerMsg::TargetChanged{c.fighting.target});
+    her = *m->target == protocol::Who::monster(giver.id);
+    if (her) game.send(client, ServerMsg::TargetChanged{c.fighting.target});
   }
-  if (!p) return false;
-  line(game, client, p->name + " won't fight you.");
-  return true;
+  if (her) line(game, client, giver.name + " won't fight you.");
+  return her;
 }
 
-// Opens the shop or the bank whose figure stands in front of me; false when neither does.
+// Opens the shop or the bank whose tile is in front of me; false when neither is.
 bool open_counter(Game& game, Client& client) {
   Character& c = *client.playing;
   const auto front = game.front(c);
-  if (!front || c.map != world::field_id()) return false;
+  if (!front) return false;
+  const auto* special = game.place_of(c).package.map.attribute_at(front->x, front->y);
+  if (!special) return false;
   Belongings& b = c.belongings;
-  if (*front == world::kShopTile) {
+  if (special->kind.is<game_core::attribute::AttributeKind::Shop>()) {
     b.shop_open = true;
     game.send(client, ServerMsg::Shop{world::shop()});
     return true;
   }
-  if (*front == world::kBankTile) {
+  if (special->kind.is<game_core::attribute::AttributeKind::Bank>()) {
     b.bank_open = true;
     game.send(client, ServerMsg::BankOpened{});
     game.send(client, inventory_of(c));

@@ -649,13 +649,9 @@ bool interact(Game& game, Client& client) {
 }  // namespace
 
 void populate_people(Game& game) {
-  auto& monsters = game.places.at(world::field_id()).monsters;
-  for (auto& info : world::people()) {
-    Monster person;
-    person.info = std::move(info);
-    monsters.push_back(std::move(person));
-  }
-  drop_on_ground(game, world::field_id(), world::kLooseItemTile, world::loose_item());
+  Monster giver;
+  giver.info = world::quest_giver();
+  game.places.at(world::field_id()).monsters.push_back(std::move(giver));
 }
 
 void count_kill(Game& game, Client& client, std::string_view monster) {

@@ -256,8 +256,8 @@ ItemKind charter(ItemKind kind) {
 }
 
 // Every item of the world, by name.
-const std::array<ItemKind, 10>& item_kinds() {
-  static const std::array<ItemKind, 10> kinds{
+const std::array<ItemKind, 9>& item_kinds() {
+  static const std::array<ItemKind, 9> kinds{
       thing(kGold, "The coin of the realm.", 0, 1),
       gear(thing("Short sword", "A plain blade.", 1, 40), WornSlot::Weapon, 40, 100, {.strength = 2, .agility = 1}),
       gear(thing("Leather armour", "Stiff and scuffed.", 2, 30), WornSlot::Armour, 50, 60, {.endurance = 2}),
@@ -266,8 +266,7 @@ const std::array<ItemKind, 10>& item_kinds() {
       food(thing("Healing potion", "Restores 10 hit points.", 5, 10), 10),
       thing("Arrow", "Fletched with goose feathers.", 6, 1),
       charter(thing("Guild charter", "Use it to found a guild.", 7, 100)),
-      thing("Lucky stone", "Smooth, and warm in the hand.", 8, 5),
-      food(thing("Red apple", "Crisp. Restores 2 hit points.", 9, 2), 2),
+      food(thing("Red apple", "Crisp. Restores 2 hit points.", 8, 2), 2),
   };
   return kinds;
 }
@@ -335,25 +334,16 @@ protocol::ShopView shop() {
   return view;
 }
 
-protocol::ItemView loose_item() { return item("Lucky stone"); }
-
 // ---- People, quests and rankings ----
 
-std::vector<protocol::MonsterInfo> people() {
-  const auto person = [](protocol::MonsterId id, std::string name, std::uint16_t look, game_core::map::TilePos pos,
-                         game_core::movement::Direction facing) {
-    protocol::MonsterInfo info;
-    info.id = id;
-    info.name = std::move(name);
-    info.look = look;
-    info.pos = pos;
-    info.facing = facing;
-    return info;
-  };
-  using game_core::movement::Direction;
-  return {person(901, "Shopkeeper", 4, kShopTile, Direction::Right),
-          person(902, "Banker", 5, kBankTile, Direction::Left),
-          person(903, std::string(kQuestGiver), 6, kQuestGiverTile, Direction::Right)};
+protocol::MonsterInfo quest_giver() {
+  protocol::MonsterInfo info;
+  info.id = 901;
+  info.name = std::string(kQuestGiver);
+  info.look = 6;
+  info.pos = kQuestGiverTile;
+  info.facing = game_core::movement::Direction::Right;
+  return info;
 }
 
 std::vector<Quest> quests() {

@@ -145,23 +145,17 @@ std::vector<std::optional<protocol::ItemView>> starting_bag();
 std::vector<std::pair<game_core::item::WornSlot, protocol::ItemView>> starting_worn();
 std::vector<std::optional<protocol::ItemView>> starting_bank();
 
-// The shop and the bank stand on the first map: from kStart a step left and one up face the
-// shopkeeper, a step right and one up the banker. Interacting with them opens their counters.
-inline constexpr game_core::map::TilePos kShopTile{4, 3};
-inline constexpr game_core::map::TilePos kBankTile{6, 3};
+// The shop that the meadow's market stall (its shop tile) opens; the strongbox (its bank tile)
+// opens the bank. Interacting while facing either opens it.
 protocol::ShopView shop();
-// An item lies on the first map from the start, one step up from kStart, to pick up.
-inline constexpr game_core::map::TilePos kLooseItemTile{5, 4};
-protocol::ItemView loose_item();
 
 // ---- People, quests and rankings ----
 
-// The figures of the first map's people: the shopkeeper, the banker and the quest giver, two
-// tiles left of kStart (one step left faces her). Their live monster ids are kept clear of the
-// monsters'.
-inline constexpr game_core::map::TilePos kQuestGiverTile{3, 5};
-std::vector<protocol::MonsterInfo> people();
+// The quest giver, a figure on the field: from kStart two steps up and a turn left face her. Her
+// live monster id is kept clear of the monsters'.
+inline constexpr game_core::map::TilePos kQuestGiverTile{4, 3};
 inline constexpr std::string_view kQuestGiver = "Old Maren";
+protocol::MonsterInfo quest_giver();
 
 // The scripted player's side of a trade, the same each time, and how it shows in a party.
 std::vector<protocol::ItemView> scripted_offer();
