@@ -219,27 +219,33 @@ TEST_F(ItemsRun, APlayerWearsTakesOffUsesSplitsDropsAndPicksUpItems) {
   ASSERT_TRUE(driver.shows("Drop how many? (1 to 12)", "how-many"));
   how_many(driver, "5");
   ASSERT_TRUE(received([](const ClientMsg& m) { return m == ClientMsg{ClientMsg::DropItem{3, 5}}; }));
-  ASSERT_TRUE(driver.until([&] { return bag(3) && bag(3)->count == 7 && session().ground_items.size() == 2; }));
+  ASSERT_TRUE(driver.until([&] { return bag(3) && bag(3)->count == 7 && session().ground_items.size() == 1; }));
   ASSERT_TRUE(driver.shows("You drop 5 Arrow.", client::chat::kPanelId));
 
-  // Space picks them up again, then one step up the lucky stone.
+  // Space picks them up again.
   driver.key(SDL_SCANCODE_SPACE);
-  ASSERT_TRUE(driver.until([&] { return bag(3) && bag(3)->count == 12 && session().ground_items.size() == 1; }));
-  step(driver, SDL_SCANCODE_W);
-  driver.key(SDL_SCANCODE_SPACE);
-  ASSERT_TRUE(driver.until([&] { return session().ground_items.empty() && carried("Lucky stone") == 1; }));
-  EXPECT_TRUE(driver.shows("You pick up Lucky stone.", client::chat::kPanelId));
-  EXPECT_TRUE(driver.shown().button("Lucky stone", "inventory"));
+  ASSERT_TRUE(driver.until([&] { return bag(3) && bag(3)->count == 12 && session().ground_items.empty(); }));
+  EXPECT_TRUE(driver.shows("You pick up 5 Arrow.", client::chat::kPanelId));
 }
 
 TEST_F(ItemsRun, TheShopSellsBuysAndRepairsAndTheBankKeepsAndGivesBack) {
   auto driver = play();
   ASSERT_TRUE(app_);
 
-  // A step left, one up and the shopkeeper is in front; Space opens the shop and the inventory.
-  step(driver, SDL_SCANCODE_A);
-  step(driver, SDL_SCANCODE_W);
-  face_and<ClientMsg::Interact>(driver, SDL_SCANCODE_W, SDL_SCANCODE_SPACE);
+  // Over the field's right edge to the meadow, and up to its market stall: Space facing it opens
+  // the shop and the inventory.
+  for (int i = 0; i < 2; ++i) step(driver, SDL_SCANCODE_S);
+  for (int i = 0; i < 14; ++i) step(driver, SDL_SCANCODE_D);
+  driver.key(SDL_SCANCODE_D);
+  ASSERT_TRUE(driver.until([&] {
+    return session().current_map && session().current_map->first == world::meadow_id() && me()->progress >= 1 &&
+           !session().edge_crossing;
+  }));
+  for (int i = 0; i < 12; ++i) step(driver, SDL_SCANCODE_D);
+  step(driver, SDL_SCANCODE_S);
+  const auto interacts = count<ClientMsg::Interact>();
+  driver.key(SDL_SCANCODE_SPACE);
+  ASSERT_TRUE(driver.until([&] { return count<ClientMsg::Interact>() > interacts; }));
   ASSERT_TRUE(driver.shows("Buys items at 50% of their price, paid in Gold coin. Drag an item here from your "
                            "inventory to sell one.",
                            "shop"));
@@ -271,10 +277,10 @@ TEST_F(ItemsRun, TheShopSellsBuysAndRepairsAndTheBankKeepsAndGivesBack) {
   ASSERT_TRUE(received([](const ClientMsg& m) { return m.is<ClientMsg::CloseShop>(); }));
   EXPECT_FALSE(session().shop);
 
-  // Two steps right, and the banker is in front.
+  // Over the stall's tile to the one beside the strongbox, facing it.
+  step(driver, SDL_SCANCODE_S);
   step(driver, SDL_SCANCODE_D);
-  step(driver, SDL_SCANCODE_D);
-  face_and<ClientMsg::Interact>(driver, SDL_SCANCODE_W, SDL_SCANCODE_SPACE);
+  driver.key(SDL_SCANCODE_SPACE);
   ASSERT_TRUE(driver.until([&] { return session().bank_open && driver.shown().window("bank"); }));
   move_window(driver, "bank", kBelow);
   // The arrows dragged into the bank: all twelve of them.
@@ -310,8 +316,10 @@ TEST_F(ItemsRun, AScriptedPlayerTradesJoinsThePartyAndTheGuildItFounded) {
   ASSERT_TRUE(driver.shows("Offer how many? (1 to 12)", "how-many"));
   how_many(driver, "12");
   ASSERT_TRUE(received([](const ClientMsg& m) { return m == ClientMsg{ClientMsg::Offer{3, 12}}; }));
-  ASSERT_TRUE(driver.shows("They accept.", "trade"));
-  EXPECT_TRUE(driver.shown().has_text("Worth 12", "trade"));
+  // (She accepted the empty trade too, before the offer came.)
+  ASSERT_TRUE(driver.until([&] {
+    return driver.shown().has_text("They accept.", "trade") && driver.shown().has_text("Worth 12", "trade");
+  }));
   EXPECT_TRUE(driver.shown().has_text("Worth 6", "trade"));
   ASSERT_TRUE(driver.click("Accept", "trade"));
   ASSERT_TRUE(driver.until([&] { return !session().trade && carried("Red apple") == 3 && carried("Arrow") == 0; }));
@@ -349,8 +357,8 @@ TEST_F(ItemsRun, AQuestIsTakenTheRatKilledTheQuestHandedInAndTheRankingsListTheH
   auto driver = play();
   ASSERT_TRUE(app_);
 
-  // A step left, and the quest giver is in front.
-  step(driver, SDL_SCANCODE_A);
+  // Two steps up and a turn left face the quest giver.
+  for (int i = 0; i < 2; ++i) step(driver, SDL_SCANCODE_W);
   face_and<ClientMsg::Interact>(driver, SDL_SCANCODE_A, SDL_SCANCODE_SPACE);
   ASSERT_TRUE(driver.shows("Kill: 1 × Rat", "quest-giver"));
   EXPECT_EQ(driver.shown().window("quest-giver")->text, world::kQuestGiver);
@@ -360,18 +368,21 @@ TEST_F(ItemsRun, AQuestIsTakenTheRatKilledTheQuestHandedInAndTheRankingsListTheH
   ASSERT_TRUE(driver.shows("Rat trouble: 0 / 1 Rat", "quests"));
   EXPECT_TRUE(driver.shown().button("Abandon", "quest-giver"));
 
-  // Back, and three steps down face the rat; the attack key held until it dies.
-  step(driver, SDL_SCANCODE_D);
-  for (int i = 0; i < 3; ++i) step(driver, SDL_SCANCODE_S);
+  // Five steps down face the rat; the attack key held until it dies.
+  for (int i = 0; i < 5; ++i) step(driver, SDL_SCANCODE_S);
   push_key(SDL_SCANCODE_LCTRL, true);
   const bool dead = driver.until([&] { return driver.shown().has_text("Rat trouble: done, hand it in", "quests"); }, 30s);
   push_key(SDL_SCANCODE_LCTRL, false);
   driver.frame();
   ASSERT_TRUE(dead);
 
+  // Its tail, dropped in front, picked up.
+  driver.key(SDL_SCANCODE_SPACE);
+  ASSERT_TRUE(driver.until([&] { return carried("Rat tail") == 1; }));
+  EXPECT_TRUE(driver.shows("You pick up Rat tail.", client::chat::kPanelId));
+
   // Back to her: "Hand in" pays.
-  for (int i = 0; i < 3; ++i) step(driver, SDL_SCANCODE_W);
-  step(driver, SDL_SCANCODE_A);
+  for (int i = 0; i < 5; ++i) step(driver, SDL_SCANCODE_W);
   face_and<ClientMsg::Interact>(driver, SDL_SCANCODE_A, SDL_SCANCODE_SPACE);
   ASSERT_TRUE(driver.click("Hand in", "quest-giver"));
   ASSERT_TRUE(driver.shows("Done.", "quest-giver"));
