@@ -198,8 +198,9 @@ TEST_F(WorldRun, TheSignIsReadAndTheEdgeLeadsToTheMeadowAndBackTheSecondTimeFrom
   EXPECT_EQ(requests(world::field_id()), 1);
 
   // The sign post, from below it.
+  walk(driver, SDL_SCANCODE_S, 1);
   walk(driver, SDL_SCANCODE_A, 3);
-  EXPECT_EQ(walk(driver, SDL_SCANCODE_W, 2), (TilePos{world::kSign.x, world::kSign.y + 1}));
+  EXPECT_EQ(walk(driver, SDL_SCANCODE_W, 3), (TilePos{world::kSign.x, world::kSign.y + 1}));
   driver.key(SDL_SCANCODE_SPACE);
   ASSERT_TRUE(driver.shows(world::kSignText, "sign"));
   // Walking away puts it away.

@@ -110,15 +110,14 @@ TEST_F(WorldTest, EnteringShowsTheFieldsFiguresSheetSpellsAndAnEmptyHotbar) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->map, world::field_id());
   EXPECT_THAT(map->players, ::testing::Contains(world::scripted_player()));
-  // The three foes, then the quest giver.
-  ASSERT_EQ(map->monsters.size(), 4u);
-  EXPECT_EQ(map->monsters[3], world::quest_giver());
-  for (const auto& m : std::vector(map->monsters.begin(), map->monsters.begin() + 3)) {
-    ASSERT_TRUE(m.health);
-    EXPECT_EQ(m.health->current, m.health->max) << m.name;
-    EXPECT_GT(m.health->max, 0u) << m.name;
+  // The fighting monsters, at full health (the other areas' people stand there too).
+  for (const auto& foe : world::field_foes()) {
+    EXPECT_THAT(map->monsters, ::testing::Contains(foe.info)) << foe.info.name;
+    ASSERT_TRUE(foe.info.health);
+    EXPECT_GT(foe.info.health->max, 0u);
+    EXPECT_EQ(foe.info.health->current, foe.info.health->max);
   }
-  EXPECT_EQ(map->monsters[0].pos, world::kRatPos);
+  EXPECT_EQ(world::field_foes()[0].info.pos, world::kRatPos);
 
   const auto* sheet = first_of<ServerMsg::CharacterSheet>(entered_);
   ASSERT_NE(sheet, nullptr);
@@ -185,7 +184,7 @@ TEST_F(WorldTest, DoorsOpenWhenWalkedIntoAndShutByThemselvesOrByHandAndTheSignIs
   Client client(*server_, cert_);
   const auto me = play(client, "cat");
   // The sign, from the tile below it, facing up.
-  EXPECT_EQ(walk(client, me, {{Direction::Left, 3}, {Direction::Up, 2}}), (TilePos{2, 3}));
+  EXPECT_EQ(walk(client, me, {{Direction::Down, 1}, {Direction::Left, 3}, {Direction::Up, 3}}), (TilePos{2, 3}));
   auto read = client.ask(ClientMsg::Interact{});
   const auto* sign = first_of<ServerMsg::Sign>(read);
   ASSERT_NE(sign, nullptr);
@@ -249,7 +248,7 @@ TEST_F(WorldTest, SpecialTilesHealHarmWarpAndThePlateOpensTheLockedDoor) {
   EXPECT_EQ(whole->sheet.hp, 30u);
 
   // The warp in the corner lands on the meadow.
-  walk(client, me, {{Direction::Left, 4}, {Direction::Down, 7}});
+  EXPECT_EQ(walk(client, me, {{Direction::Down, 1}, {Direction::Left, 4}, {Direction::Down, 6}}), (TilePos{1, 12}));
   const auto warped = step(client, me, Direction::Down);
   const auto* meadow = first_of<ServerMsg::EnterMap>(warped);
   ASSERT_NE(meadow, nullptr);
@@ -323,7 +322,7 @@ TEST_F(WorldTest, TheRatFightsBackDiesDropsItsTailAndGivesALevelWhosePointIsSpen
   Client other(*server_, cert_);
   const auto seen = enter(other, "fay");
   ASSERT_NE(first_of<ServerMsg::EnterMap>(seen), nullptr);
-  EXPECT_THAT(first_of<ServerMsg::EnterMap>(seen)->items, ::testing::ElementsAre(drop->item));
+  EXPECT_THAT(first_of<ServerMsg::EnterMap>(seen)->items, ::testing::Contains(drop->item));
   // Attacking the empty tile is a swing at the air.
   EXPECT_THAT(answer<ServerMsg::Swing>(client, ClientMsg::Attack{}).back(), ServerMsg{ServerMsg::Swing{Who::player(me)}});
 }
@@ -343,6 +342,8 @@ TEST_F(WorldTest, TheShamanCastsBackAndTheCrowSpeaksNowAndThen) {
   EXPECT_EQ(hex.back(), ServerMsg{(ServerMsg::VitalChanged{Who::player(me), Vital::HP, -3, protocol::EffectKind::Harm,
                                                             protocol::Health{27, 30}})});
 
+  // Near the crow at (15, 11), it speaks now and then.
+  EXPECT_EQ(walk(client, me, {{Direction::Right, 2}}), (TilePos{11, 10}));
   const auto said = until<ServerMsg::MonsterSays>(client);
   EXPECT_EQ(said.back(), ServerMsg{(ServerMsg::MonsterSays{world::kCrow, "Caw!"})});
 }

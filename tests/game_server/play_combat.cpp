@@ -83,6 +83,20 @@ void gain(Game& game, Client& client, std::uint64_t experience) {
   send_sheet(game, client);
 }
 
+// A dead monster comes back where it first stood, once nobody stands there.
+struct Respawn {
+  MapId map;
+  world::Foe foe;
+  void operator()(Game& game) const {
+    for (const auto& c : game.clients) {
+      if (!c->gone && c->on_map && c->playing->map == map && c->playing->pos == foe.info.pos)
+        return game.after(std::chrono::seconds(2), *this);
+    }
+    game.places.at(map).monsters.push_back(Monster{foe.info, foe});
+    game.to_map(map, ServerMsg::MonsterAppeared{foe.info});
+  }
+};
+
 void kill(Game& game, Client& client, protocol::MonsterId id) {
   Character& c = *client.playing;
   Place& place = game.place_of(c);
@@ -102,11 +116,7 @@ void kill(Game& game, Client& client, protocol::MonsterId id) {
   line(game, client, "The " + dead.info.name + " dies.");
   count_kill(game, client, dead.info.name);
   gain(game, client, dead.foe.experience);
-  game.after(world::kRespawn, [map = c.map, foe = dead.foe](Game& g) {
-    Place& p = g.places.at(map);
-    p.monsters.push_back(Monster{foe.info, foe});
-    g.to_map(map, ServerMsg::MonsterAppeared{foe.info});
-  });
+  game.after(world::kRespawn, Respawn{c.map, dead.foe});
 }
 
 // The monster answers an attack on it: a blow, or a spell cast over a while.

@@ -2,6 +2,7 @@
 // walked onto, doors and signs, map packages, plain chat, and what the world does by itself.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "play.hpp"
 
@@ -10,7 +11,6 @@ namespace game_server {
 namespace {
 
 using game_core::attribute::AttributeKind;
-using protocol::Who;
 
 constexpr auto kDoorOpenFor = std::chrono::milliseconds(3000);
 constexpr auto kPlateOpensFor = std::chrono::milliseconds(5000);
@@ -163,13 +163,22 @@ void regrow(Game& game) {
   }
 }
 
+// A monster with lines says the next one while a player stands within kHearing of it.
 void speak(Game& game, std::size_t line) {
   const MapId field = world::field_id();
+  bool said = false;
   for (const auto& m : game.places.at(field).monsters) {
     if (m.foe.lines.empty()) continue;
+    const bool heard = std::any_of(game.clients.begin(), game.clients.end(), [&](const auto& c) {
+      if (!on_map(*c, field)) return false;
+      const auto at = c->playing->pos;
+      return std::max(std::abs(at.x - m.info.pos.x), std::abs(at.y - m.info.pos.y)) <= world::kHearing;
+    });
+    if (!heard) continue;
     game.to_map(field, ServerMsg::MonsterSays{m.info.id, m.foe.lines[line % m.foe.lines.size()]});
+    said = true;
   }
-  game.after(world::kSpeechEvery, [line](Game& g) { speak(g, line + 1); });
+  game.after(world::kSpeechEvery, [next = line + (said ? 1 : 0)](Game& g) { speak(g, next); });
 }
 
 void regrow_often(Game& game) {
@@ -204,8 +213,8 @@ ServerMsg::EnterMap enter_map(Game& game, const MapId& map) {
 
 void enter_place(Game& game, Client& client, const MapId& map, TilePos pos) {
   Character& c = *client.playing;
-  if (client.on_map) game.to_map(c.map, ServerMsg::PlayerLeft{client.player}, &client);
   stop_fighting(game, client);
+  if (client.on_map) game.to_map(c.map, ServerMsg::PlayerLeft{client.player}, &client);
   c.map = map;
   c.pos = pos;
   client.on_map = true;

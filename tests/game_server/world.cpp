@@ -147,7 +147,9 @@ protocol::MapPackage meadow_package() {
   open(map, kPlate.x, kPlate.y);
   // Blue flowers that grow again once picked, a market stall and a strongbox.
   special(map, kFlowers, AttributeKind::Item{{}, 3});
+  open(map, 12, 9);
   special(map, {12, 9}, AttributeKind::Shop{});
+  open(map, 14, 9);
   special(map, {14, 9}, AttributeKind::Bank{});
   package.sheet = field_sheet();
   return package;

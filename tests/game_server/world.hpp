@@ -76,14 +76,14 @@ struct Foe {
   std::uint32_t spell_ms = 0;
   std::uint64_t experience = 0;
   std::optional<protocol::ItemView> drop;       // laid on its tile when it dies
-  std::vector<std::string> lines;               // said in turn, one each kSpeechEvery
+  std::vector<std::string> lines;               // said in turn, one each kSpeechEvery, when heard
 };
 
 // The monsters of the field, by their live ids. The rat stands four tiles below kStart: three
 // steps down from kStart face it. It dies of three attacks (a hit, a dodge, a critical hit),
 // gives kRatExperience (a level up for a new character) and drops a "Rat tail" on its tile. The
-// shaman casts at whoever attacks it; the crow speaks now and then. The dead come back after
-// kRespawn.
+// shaman casts at whoever attacks it; the crow speaks now and then to whoever stands within
+// kHearing of it. The dead come back after kRespawn.
 inline constexpr protocol::MonsterId kRat = 1;
 inline constexpr protocol::MonsterId kShaman = 2;
 inline constexpr protocol::MonsterId kCrow = 3;
@@ -93,6 +93,7 @@ inline constexpr game_core::map::TilePos kCrowPos{15, 11};
 inline constexpr std::uint64_t kRatExperience = 100;
 inline constexpr std::chrono::milliseconds kRespawn{20'000};
 inline constexpr std::chrono::milliseconds kSpeechEvery{6'000};
+inline constexpr int kHearing = 4;  // tiles (on both axes) from a speaking monster
 inline constexpr std::chrono::milliseconds kBlowAfter{400};
 std::vector<Foe> field_foes();
 
