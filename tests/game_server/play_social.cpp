@@ -46,8 +46,6 @@ Member member_of(const Client& client) { return Member{client.playing->summary.i
 
 // ---- quests
 
-std::vector<world::Quest> all_quests() { return world::quests(); }
-
 protocol::QuestView quest_view(const Character& c, const world::Quest& quest) {
   protocol::QuestView view = quest.view;
   const auto& log = c.social.quests;
@@ -68,7 +66,7 @@ protocol::QuestView quest_view(const Character& c, const world::Quest& quest) {
 
 std::vector<protocol::QuestView> quest_log(const Character& c) {
   std::vector<protocol::QuestView> out;
-  for (const auto& quest : all_quests()) {
+  for (const auto& quest : world::quests()) {
     const auto view = quest_view(c, quest);
     if (view.status.is<QuestStatus::InProgress>() || view.status.is<QuestStatus::ReadyToHandIn>()) out.push_back(view);
   }
@@ -77,7 +75,7 @@ std::vector<protocol::QuestView> quest_log(const Character& c) {
 
 ServerMsg::QuestGiver giver_view(const Character& c) {
   ServerMsg::QuestGiver giver{std::string(world::kQuestGiver), {}};
-  for (const auto& quest : all_quests()) giver.quests.push_back(quest_view(c, quest));
+  for (const auto& quest : world::quests()) giver.quests.push_back(quest_view(c, quest));
   return giver;
 }
 
@@ -101,7 +99,7 @@ const world::Quest* find_quest(const std::vector<world::Quest>& quests, const Qu
 
 void accept_quest(Game& game, Client& client, const QuestId& id) {
   Character& c = *client.playing;
-  const auto quests = all_quests();
+  const auto quests = world::quests();
   const world::Quest* quest = find_quest(quests, id);
   if (!quest) return;
   if (!quest_view(c, *quest).status.is<QuestStatus::Available>()) return line(game, client, "You can't take that quest now.");
@@ -112,7 +110,7 @@ void accept_quest(Game& game, Client& client, const QuestId& id) {
 
 void hand_in_quest(Game& game, Client& client, const QuestId& id) {
   Character& c = *client.playing;
-  const auto quests = all_quests();
+  const auto quests = world::quests();
   const world::Quest* quest = find_quest(quests, id);
   if (!quest || !quest_view(c, *quest).status.is<QuestStatus::ReadyToHandIn>()) {
     return line(game, client, "That quest isn't done yet.");
@@ -408,6 +406,11 @@ Guild* guild_of(Game& game, std::int64_t character) {
   return nullptr;
 }
 
+Member* member_by_id(Guild& g, std::int64_t character) {
+  auto it = std::find_if(g.members.begin(), g.members.end(), [&](const Member& m) { return m.character == character; });
+  return it == g.members.end() ? nullptr : &*it;
+}
+
 Member* member_named(Guild& g, std::string_view name) {
   auto it = std::find_if(g.members.begin(), g.members.end(), [&](const Member& m) { return same_name(m.name, name); });
   return it == g.members.end() ? nullptr : &*it;
@@ -482,7 +485,7 @@ void found_guild(Game& game, Client& client, const std::string& name, const std:
 void invite_to_guild(Game& game, Client& client, const std::string& name) {
   Guild* g = guild_of(game, client.playing->summary.id);
   if (!g) return line(game, client, "You're not in a guild.");
-  if (member_named(*g, client.playing->summary.name)->rank == GuildRank::Member) {
+  if (member_by_id(*g, client.playing->summary.id)->rank == GuildRank::Member) {
     return line(game, client, "Only officers and above invite.");
   }
   if (g->members.size() >= world::kGuildMembers) return line(game, client, "The guild is full.");
@@ -529,7 +532,7 @@ void drop_from_guild(Game& game, Guild& g, Member* member) {
 void rank_command(Game& game, Client& client, std::string_view command, const std::string& name) {
   Guild* g = guild_of(game, client.playing->summary.id);
   if (!g) return line(game, client, "You're not in a guild.");
-  Member* me = member_named(*g, client.playing->summary.name);
+  Member* me = member_by_id(*g, client.playing->summary.id);
   Member* them = member_named(*g, name);
   if (!them || them == me) return line(game, client, "Nobody called " + name + " is in your guild.");
   const auto step = [](GuildRank r, int by) { return static_cast<GuildRank>(static_cast<int>(r) + by); };
@@ -557,7 +560,7 @@ void rank_command(Game& game, Client& client, std::string_view command, const st
 void leave_guild(Game& game, Client& client) {
   Guild* g = guild_of(game, client.playing->summary.id);
   if (!g) return line(game, client, "You're not in a guild.");
-  Member* me = member_named(*g, client.playing->summary.name);
+  Member* me = member_by_id(*g, client.playing->summary.id);
   if (me->rank == GuildRank::Leader && g->members.size() > 1) return line(game, client, "Make someone else the leader first.");
   line(game, client, "You leave " + g->name + ".");
   drop_from_guild(game, *g, me);
@@ -565,7 +568,7 @@ void leave_guild(Game& game, Client& client) {
 
 void disband_guild(Game& game, Client& client, const std::string& name) {
   Guild* g = guild_of(game, client.playing->summary.id);
-  if (!g || member_named(*g, client.playing->summary.name)->rank != GuildRank::Leader || !same_name(g->name, name)) {
+  if (!g || member_by_id(*g, client.playing->summary.id)->rank != GuildRank::Leader || !same_name(g->name, name)) {
     return line(game, client, "Only the leader may disband the guild, naming it.");
   }
   std::vector<std::int64_t> members;
@@ -657,7 +660,7 @@ void populate_people(Game& game) {
 void count_kill(Game& game, Client& client, std::string_view monster) {
   Character& c = *client.playing;
   bool counted = false;
-  const auto quests = all_quests();
+  const auto quests = world::quests();
   for (auto& taken : c.social.quests) {
     const world::Quest* quest = find_quest(quests, taken.quest);
     if (!quest || quest->view.monster != monster || taken.kills >= quest->view.needed) continue;
