@@ -201,6 +201,7 @@ net::Result<std::unique_ptr<GameServer>> GameServer::start(Options options) {
   if (!server) return codec::fail(server.error());
   impl->game.options = std::move(options);
   populate(impl->game);
+  populate_people(impl->game);
   start_world_clock(impl->game);
   impl->server = std::move(*server);
   Impl* raw = impl.get();

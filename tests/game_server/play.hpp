@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game_core/guild.hpp"
 #include "game_core/ids.hpp"
+#include "game_core/item.hpp"
 #include "game_core/map.hpp"
 #include "game_server.hpp"
 #include "protocol/client_msg.hpp"
@@ -33,8 +35,33 @@ using game_core::movement::Direction;
 
 // ---- Items, shop and bank (play_items.cpp) ----
 
-// What one character carries, wears and keeps in the bank.
-struct Belongings {};
+struct Game;
+struct Client;
+struct Character;
+
+// What one character carries, wears and keeps in the bank, and which of the two counters is
+// open to it.
+struct Belongings {
+  bool given = false;  // the starting items were handed out
+  std::vector<std::optional<protocol::ItemView>> bag;
+  std::vector<std::pair<game_core::item::WornSlot, protocol::ItemView>> worn;
+  std::vector<std::optional<protocol::ItemView>> bank;
+  bool shop_open = false;
+  bool bank_open = false;
+};
+
+// Puts an item on the ground of a map, telling everyone there; its live id is new on the map.
+game_core::ground::GroundItemId drop_on_ground(Game& game, const MapId& map, TilePos pos, protocol::ItemView item);
+// The client's whole inventory message.
+ServerMsg::Inventory inventory_of(const Character& c);
+// Puts items into the bag, onto a stack of the same name or into the first free slot; false
+// (and nothing changed) when the bag is full.
+bool into_bag(Belongings& b, const protocol::ItemView& item);
+// Takes `count` items of this name out of the bag, from any stacks; false (and nothing
+// changed) when there are fewer.
+bool take_from_bag(Belongings& b, std::string_view name, std::uint32_t count);
+// How many items of this name the bag holds.
+std::uint64_t count_in_bag(const Belongings& b, std::string_view name);
 
 // ---- Combat, spells and levels (play_combat.cpp) ----
 
@@ -65,11 +92,54 @@ struct Monster {
 
 // ---- Trade, party, guild and quests (play_social.cpp) ----
 
+// An open trade with the scripted player: my offered stacks (bag slot, the items as offered).
+struct Trade {
+  std::vector<std::pair<std::uint16_t, protocol::ItemView>> mine;
+  bool i_accept = false;
+  bool they_accept = false;
+  std::uint32_t version = 0;  // counts changes: the partner accepts the state it saw
+};
+
+// One quest a character has taken: the kills counted so far.
+struct TakenQuest {
+  game_core::ids::QuestId quest;
+  std::uint16_t kills = 0;
+};
+
 // One character's open trade, invitations and quest log.
-struct Social {};
+struct Social {
+  std::optional<Trade> trade;
+  std::optional<game_core::PlayerId> party_invite;  // from this player
+  std::optional<std::pair<std::string, std::string>> guild_invite;  // (from, guild name)
+  std::vector<TakenQuest> quests;
+  std::set<game_core::ids::QuestId> done;
+  bool at_quest_giver = false;  // talking to her: her window follows the log
+};
+
+// A member of a guild or a party: a player's character or the scripted player.
+struct Member {
+  std::int64_t character = 0;  // 0: the scripted player
+  std::string name;
+  game_core::guild::GuildRank rank = game_core::guild::GuildRank::Member;  // in a guild
+};
+
+struct Guild {
+  std::string name;
+  std::string tag;
+  std::vector<Member> members;
+};
 
 // The guilds and parties of the world, the scripted player's among them.
-struct Society {};
+struct Society {
+  std::vector<Guild> guilds;
+  std::vector<std::vector<Member>> parties;  // each leader first
+};
+
+// Puts the quest giver on the field, after its monsters.
+void populate_people(Game& game);
+// Counts a kill for the quests of the character playing on `client`: combat calls it for each
+// monster the character kills.
+void count_kill(Game& game, Client& client, std::string_view monster);
 
 // ---- Staff and editing (play_staff.cpp) ----
 

@@ -114,6 +114,7 @@ void kill(Game& game, Client& client, protocol::MonsterId id) {
     game.to_map(c.map, ServerMsg::GroundItemAppeared{item});
   }
   line(game, client, "The " + dead.info.name + " dies.");
+  count_kill(game, client, dead.info.name);
   gain(game, client, dead.foe.experience);
   game.after(world::kRespawn, Respawn{c.map, dead.foe});
 }

@@ -1,5 +1,7 @@
 #include "world.hpp"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -227,7 +229,166 @@ std::vector<Spell> first_spells() {
 
 // ---- Items, shops and the bank ----
 
+namespace {
+
+using game_core::item::WornSlot;
+
+ItemKind thing(std::string_view name, std::string_view description, std::uint16_t picture, std::uint32_t price) {
+  ItemKind kind;
+  kind.name = name;
+  kind.description = description;
+  kind.picture = picture;
+  kind.price = price;
+  return kind;
+}
+
+ItemKind gear(ItemKind kind, WornSlot slot, std::uint16_t durability, std::uint32_t repair_price,
+              game_core::stats::Stats bonus) {
+  kind.worn = slot;
+  kind.durability = durability;
+  kind.repair_price = repair_price;
+  kind.bonus = bonus;
+  return kind;
+}
+
+ItemKind food(ItemKind kind, std::uint32_t heals) {
+  kind.heals = heals;
+  return kind;
+}
+
+ItemKind charter(ItemKind kind) {
+  kind.charter = true;
+  return kind;
+}
+
+// Every item of the world, by name.
+const std::array<ItemKind, 9>& item_kinds() {
+  static const std::array<ItemKind, 9> kinds{
+      thing(kGold, "The coin of the realm.", 0, 1),
+      gear(thing("Short sword", "A plain blade.", 1, 40), WornSlot::Weapon, 40, 100, {.strength = 2, .agility = 1}),
+      gear(thing("Leather armour", "Stiff and scuffed.", 2, 30), WornSlot::Armour, 50, 60, {.endurance = 2}),
+      gear(thing("Iron cap", "Keeps the rain off.", 3, 20), WornSlot::Helmet, 40, 40, {.endurance = 1}),
+      gear(thing("Wooden shield", "Round and light.", 4, 25), WornSlot::Shield, 30, 50, {.endurance = 1, .agility = 1}),
+      food(thing("Healing potion", "Restores 10 hit points.", 5, 10), 10),
+      thing("Arrow", "Fletched with goose feathers.", 6, 1),
+      charter(thing("Guild charter", "Use it to found a guild.", 7, 100)),
+      food(thing("Red apple", "Crisp. Restores 2 hit points.", 8, 2), 2),
+  };
+  return kinds;
+}
+
+}  // namespace
+
+const ItemKind* item_kind(std::string_view name) {
+  const auto& kinds = item_kinds();
+  const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const ItemKind& k) { return k.name == name; });
+  return it == kinds.end() ? nullptr : &*it;
+}
+
+protocol::ItemView item(std::string_view name, std::uint32_t count) {
+  const ItemKind* kind = item_kind(name);
+  protocol::ItemView view;
+  view.name = std::string(name);
+  view.count = count;
+  if (!kind) return view;
+  view.description = std::string(kind->description);
+  view.picture = kind->picture;
+  if (kind->durability != 0) view.durability = protocol::Durability{kind->durability, kind->durability, kind->repair_price};
+  return view;
+}
+
+namespace {
+
+protocol::ItemView worn_down(std::string_view name, std::uint16_t current) {
+  auto view = item(name);
+  view.durability->current = current;
+  return view;
+}
+
+}  // namespace
+
+std::vector<std::optional<protocol::ItemView>> starting_bag() {
+  std::vector<std::optional<protocol::ItemView>> bag(kBagSlots);
+  bag[0] = item(kGold, 120);
+  bag[1] = worn_down("Short sword", 30);
+  bag[2] = item("Healing potion", 3);
+  bag[3] = item("Arrow", 12);
+  bag[4] = item("Guild charter");
+  return bag;
+}
+
+std::vector<std::pair<WornSlot, protocol::ItemView>> starting_worn() {
+  return {{WornSlot::Armour, worn_down("Leather armour", 20)}, {WornSlot::Helmet, worn_down("Iron cap", 35)}};
+}
+
+std::vector<std::optional<protocol::ItemView>> starting_bank() {
+  std::vector<std::optional<protocol::ItemView>> bank(kBankSlots);
+  bank[0] = item(kGold, 500);
+  bank[1] = item("Red apple", 4);
+  return bank;
+}
+
+protocol::ShopView shop() {
+  protocol::ShopView view;
+  view.name = "General store";
+  view.buy_percent = 50;
+  view.currency = std::string(kGold);
+  view.entries = {{item("Healing potion"), item(kGold, 10)},
+                  {item("Arrow", 5), item(kGold, 2)},
+                  {item("Wooden shield"), item(kGold, 25)},
+                  {item("Red apple"), item(kGold, 0)}};
+  return view;
+}
+
 // ---- People, quests and rankings ----
+
+protocol::MonsterInfo quest_giver() {
+  protocol::MonsterInfo info;
+  info.id = 901;
+  info.name = std::string(kQuestGiver);
+  info.look = 6;
+  info.pos = kQuestGiverTile;
+  info.facing = game_core::movement::Direction::Right;
+  return info;
+}
+
+std::vector<Quest> quests() {
+  const auto id = [](std::uint8_t n) {
+    game_core::ids::QuestId q;
+    q.bytes = {0x9e, 0x57, 0x00, n, 0x00, 0x00, 0x40, 0x00, 0x80, 0x00, 0, 0, 0, 0, 0, n};
+    return q;
+  };
+  Quest rats;
+  rats.view.id = id(1);
+  rats.view.name = "Rat trouble";
+  rats.view.description = "A rat is at my cabbages again. Chase it off for me.";
+  rats.view.monster = "Rat";
+  rats.view.needed = 1;
+  rats.view.experience = 20;
+  rats.view.rewards = {item("Healing potion", 2)};
+  rats.view.status = game_core::quest::QuestStatus::Available{};
+  Quest wolves;
+  wolves.view.id = id(2);
+  wolves.view.name = "The grey pack";
+  wolves.view.description = "Wolves howl beyond the east gate.";
+  wolves.view.monster = "Wolf";
+  wolves.view.needed = 3;
+  wolves.view.experience = 150;
+  wolves.view.rewards = {item(kGold, 50)};
+  wolves.view.repeatable = true;
+  wolves.view.status = game_core::quest::QuestStatus::NeedsLevel{5};
+  wolves.level = 5;
+  return {rats, wolves};
+}
+
+std::vector<protocol::ItemView> scripted_offer() { return {item("Red apple", 3)}; }
+
+std::vector<protocol::Ranking> famous() {
+  return {{"Aldra", "Knight", 12},
+          {"Brannoc", "Mage", 9},
+          {std::string(kScriptedPlayerName), only_class().name, kScriptedLevel},
+          {"Wren", only_class().name, 2}};
+}
 
 // ---- Staff and editing ----
 

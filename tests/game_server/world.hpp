@@ -8,9 +8,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "game_core/ids.hpp"
+#include "game_core/item.hpp"
 #include "game_core/map.hpp"
+#include "game_core/stats.hpp"
 #include "protocol/character.hpp"
 #include "protocol/editor.hpp"
 #include "protocol/map_package.hpp"
@@ -112,7 +116,68 @@ inline constexpr std::size_t kHotbarSlots = 12;
 
 // ---- Items, shops and the bank ----
 
+// What an item is beyond its view, looked up by its name: its worth, where it is worn and what
+// it gives there, what using it does.
+struct ItemKind {
+  std::string_view name;
+  std::string_view description;
+  std::uint16_t picture = 0;
+  std::uint32_t price = 0;  // in gold coins; the shop buys at its percentage of it
+  std::optional<game_core::item::WornSlot> worn;
+  std::uint16_t durability = 0;    // when new; 0: it does not wear
+  std::uint32_t repair_price = 0;  // a full repair from 0 costs half of it
+  game_core::stats::Stats bonus;   // while worn
+  std::uint32_t heals = 0;         // hit points one use gives
+  bool charter = false;            // using it opens the form to found a guild
+};
+
+// The item of this name, or null for a name the world does not know.
+const ItemKind* item_kind(std::string_view name);
+// A new stack of `count` items of a known name, at full durability.
+protocol::ItemView item(std::string_view name, std::uint32_t count = 1);
+
+// The money of the world: the shop sells and pays in it.
+inline constexpr std::string_view kGold = "Gold coin";
+inline constexpr std::size_t kBagSlots = 21;
+inline constexpr std::size_t kBankSlots = 22;
+
+// What a new character carries (money, a sword to wear, potions, a stack of arrows, a guild
+// charter), wears (worn armour and cap, to repair) and keeps in the bank.
+std::vector<std::optional<protocol::ItemView>> starting_bag();
+std::vector<std::pair<game_core::item::WornSlot, protocol::ItemView>> starting_worn();
+std::vector<std::optional<protocol::ItemView>> starting_bank();
+
+// The shop that the meadow's market stall (its shop tile) opens; the strongbox (its bank tile)
+// opens the bank. Interacting while facing either opens it.
+protocol::ShopView shop();
+
 // ---- People, quests and rankings ----
+
+// The quest giver, a figure on the field: from kStart two steps up and a turn left face her. Her
+// live monster id is kept clear of the monsters'.
+inline constexpr game_core::map::TilePos kQuestGiverTile{4, 3};
+inline constexpr std::string_view kQuestGiver = "Old Maren";
+protocol::MonsterInfo quest_giver();
+
+// The scripted player's side of a trade, the same each time, and how it shows in a party.
+std::vector<protocol::ItemView> scripted_offer();
+inline constexpr std::uint16_t kScriptedLevel = 4;
+inline constexpr protocol::Health kScriptedHp{40, 40};
+inline constexpr protocol::Health kScriptedMp{12, 12};
+
+// The quest giver's kill quests, in the order she offers them.
+struct Quest {
+  protocol::QuestView view;  // kills and status as for a character that has not taken it
+  std::uint16_t level = 1;   // the character level it may be taken from
+};
+std::vector<Quest> quests();
+
+// The characters the rankings list besides those of the players (the scripted player among
+// them), with their classes.
+std::vector<protocol::Ranking> famous();
+
+// The longest guild; the rules of names and tags are those the "Found a guild" form shows.
+inline constexpr std::uint16_t kGuildMembers = 20;
 
 // ---- Staff and editing ----
 
