@@ -49,9 +49,6 @@ std::string tile_text(TilePos p) { return "(" + std::to_string(p.x) + ", " + std
 
 // ---- People and maps as staff name them ----
 
-// The level the staff lists give scripted figures: the scripted player's in the rankings.
-constexpr std::uint16_t kScriptedLevel = 4;
-
 // A character that staff commands may name: a playing one, an offline one, or the scripted player.
 struct Person {
   std::string name;
@@ -135,7 +132,7 @@ ServerMsg::StaffLists staff_lists(Game& game) {
   }
   for (const auto& [id, place] : game.places) {
     for (const auto& figure : place.people)
-      lists.players.push_back({figure.name, figure.role, kScriptedLevel, place.package.map.name + " " + tile_text(figure.pos) + ", scripted"});
+      lists.players.push_back({figure.name, figure.role, world::kScriptedLevel, place.package.map.name + " " + tile_text(figure.pos) + ", scripted"});
   }
   for (const auto& [id, place] : game.places) {
     const auto& map = place.package.map;
