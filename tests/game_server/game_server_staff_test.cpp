@@ -494,6 +494,17 @@ TEST_F(StaffTest, StaffCommandsAreAnsweredByAChatLineAndDoWhatTheySay) {
   ASSERT_EQ(now.size(), world::bans().size());  // grimwald's was lifted above
   EXPECT_EQ(now.back(), (protocol::StaffBan{{"Ann's hero"}, "Ann", "cheating", "for 3 days", "admin's hero"}));
   EXPECT_EQ(line_of(ask(admin, "/ban Ann's hero")), "The account Ann is already banned.");
+
+  // A banned account cannot log in until the ban is lifted.
+  Client again(*server_, cert_);
+  const auto refused = again.ask(ClientMsg::LogIn{"Ann", "any password", false});
+  ASSERT_EQ(refused.size(), 1u);
+  const auto* why = refused[0].get_if<ServerMsg::LoginRefused>();
+  ASSERT_NE(why, nullptr);
+  EXPECT_EQ(why->reason, "This account is banned.");
+  EXPECT_NE(first_of<ServerMsg::LoginRefused>(again.ask(ClientMsg::LogIn{"spam4sale", "x", false})), nullptr);
+  EXPECT_EQ(line_of(ask(admin, "/unban Ann's hero")), "The ban on the account Ann is lifted.");
+  EXPECT_NE(first_of<ServerMsg::LoggedIn>(again.ask(ClientMsg::LogIn{"Ann", "any password", false})), nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ std::vector<protocol::CharacterSummary> summaries(const Game& game, const std::s
 }
 
 void logged_in(Game& game, Client& client, const std::string& account, bool remember) {
+  const auto& bans = game.staffing.bans;
+  if (std::any_of(bans.begin(), bans.end(), [&](const protocol::StaffBan& b) { return b.account == account; })) {
+    return game.send(client, ServerMsg::LoginRefused{"This account is banned."});
+  }
   client.account = account;
   client.role = role_for_login(account, game.options.role);
   game.accounts[account];

@@ -10,7 +10,6 @@
 #include "client/ui/ui_testing.hpp"
 #include "editor_plugin/settings.hpp"
 #include "editor_plugin/tools.hpp"
-#include "engine/capture_testing.hpp"
 #include "engine/window_plugin.hpp"
 #include "game_core/zone.hpp"
 
@@ -20,7 +19,11 @@ namespace {
 using client::ui::testing::Options;
 using client::ui::testing::Screen;
 using engine::gui::Shown;
-using engine::testing::IsColour;
+
+MATCHER_P3(IsColour, r, g, b, "") {
+  *result_listener << "is (" << arg[0] << ", " << arg[1] << ", " << arg[2] << ")";
+  return std::abs(arg[0] - r) <= 3 && std::abs(arg[1] - g) <= 3 && std::abs(arg[2] - b) <= 3;
+}
 
 // The ink of `colour` within [min, max] of a picture: each pixel counts by how far it lies from
 // the background (the pixel at the corner) towards the colour, so that antialiased edges count
