@@ -2,10 +2,6 @@
 // as the CPU time of its process over a fixed stretch of wall time. Needs a display:
 //   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" client_bench --benchmark_filter=Idle
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "client/client_process_testing.hpp"
 
 namespace {
 
@@ -44,7 +40,7 @@ std::optional<double> cpu_seconds(pid_t pid) {
 // port nobody serves.
 struct IdleClient {
   fs::path root;
-  pid_t pid = -1;
+  client::testing::ClientProcess process;
 
   IdleClient() {
     std::string pattern = (fs::temp_directory_path() / "idle-bench-XXXXXX").string();
@@ -55,38 +51,17 @@ struct IdleClient {
     fs::permissions(root / "Brymoral" / "client", fs::perms::owner_all);
 
     std::vector<std::string> words{(root / "Brymoral" / "client").string(), "127.0.0.1:9"};
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view entry = *e;
-      if (entry.starts_with("TALVERI_")) continue;
-      entries.emplace_back(entry);
-    }
-    entries.push_back("TALVERI_SETTINGS=" + (root / "settings").string());
-    entries.push_back("TALVERI_CACHE=" + (root / "cache").string());
-    entries.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    process = client::testing::ClientProcess(
+        std::move(words), {"TALVERI_SETTINGS=" + (root / "settings").string(), "TALVERI_CACHE=" + (root / "cache").string()});
   }
 
   ~IdleClient() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
+    process = client::testing::ClientProcess();  // ends the client before its folder goes
     std::error_code ignored;
     if (!root.empty()) fs::remove_all(root, ignored);
   }
 
-  bool running() const { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+  bool running() const { return process.running(); }
 };
 
 void BM_IdleClientCpu(benchmark::State& state) {
@@ -104,9 +79,9 @@ void BM_IdleClientCpu(benchmark::State& state) {
   double share = 0;
   for (auto _ : state) {
     const auto from = std::chrono::steady_clock::now();
-    const auto before = cpu_seconds(client.pid);
+    const auto before = cpu_seconds(client.process.pid());
     std::this_thread::sleep_for(5s);
-    const auto after = cpu_seconds(client.pid);
+    const auto after = cpu_seconds(client.process.pid());
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - from;
     if (!before || !after) {
       state.SkipWithError("can't read the client's CPU time");

@@ -112,10 +112,10 @@ void push_motion(ImVec2 at) {
   SDL_PushEvent(&e);
 }
 
-void push_button(ImVec2 at, bool down) {
+void push_button(ImVec2 at, bool down, Uint8 button = SDL_BUTTON_LEFT) {
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = SDL_BUTTON_LEFT;
+  e.button.button = button;
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.clicks = 1;
   e.button.x = int(at.x);
@@ -150,6 +150,27 @@ void Driver::stroke(std::initializer_list<ImVec2> points) {
   push_button(*(points.end() - 1), false);
   frame();
 }
+
+void Driver::double_click(ImVec2 at) {
+  push_motion(at);
+  frame();
+  for (int i = 0; i < 2; ++i) {
+    push_button(at, true);
+    frame();
+    push_button(at, false);
+    frame();
+  }
+}
+
+void Driver::right_click(ImVec2 at) {
+  push_motion(at);
+  for (bool down : {true, false}) {
+    push_button(at, down, SDL_BUTTON_RIGHT);
+    frame();
+  }
+}
+
+void Driver::hold(SDL_Scancode code, bool down) { push_key(code, down); }
 
 void Driver::key(SDL_Scancode code, std::initializer_list<SDL_Scancode> held) {
   if (held.size() > 0) {

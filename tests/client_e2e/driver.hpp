@@ -52,6 +52,12 @@ class Driver {
   // A left-button stroke: pressed at the first point, moved through the others a frame each, let
   // go at the last.
   void stroke(std::initializer_list<ImVec2> points);
+  // Two left clicks at a point, a frame for each press and release.
+  void double_click(ImVec2 at);
+  // A right click at a point.
+  void right_click(ImVec2 at);
+  // Presses (down) or lets go of a key; the next frame sees it.
+  void hold(SDL_Scancode code, bool down);
   // A key pressed and let go, in frames of their own, while the `held` keys (modifiers) are down.
   void key(SDL_Scancode code, std::initializer_list<SDL_Scancode> held = {});
   // Typed text, as the system's text input delivers it, then a frame.

@@ -33,32 +33,6 @@ const ImVec2 kOnTheMap{60, 350};
 // Below the inventory's first place: where the counters and the trade go, clear of it.
 const ImVec2 kBelow{106, 330};
 
-void push_motion(ImVec2 at) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = int(at.x);
-  e.motion.y = int(at.y);
-  SDL_PushEvent(&e);
-}
-
-void push_button(ImVec2 at, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-  e.button.button = SDL_BUTTON_LEFT;
-  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = int(at.x);
-  e.button.y = int(at.y);
-  SDL_PushEvent(&e);
-}
-
-void push_key(SDL_Scancode code, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.scancode = code;
-  e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-  SDL_PushEvent(&e);
-}
 
 class ItemsRun : public e2e::ClientRun {
  protected:
@@ -146,16 +120,6 @@ class ItemsRun : public e2e::ClientRun {
   void drag(e2e::Driver& driver, ImVec2 from, ImVec2 to) {
     driver.stroke({from, {from.x + 10, from.y + 10}, {(from.x + to.x) / 2, (from.y + to.y) / 2}, to, to, to});
   }
-  void double_click(e2e::Driver& driver, ImVec2 where) {
-    push_motion(where);
-    driver.frame();
-    for (int i = 0; i < 2; ++i) {
-      push_button(where, true);
-      driver.frame();
-      push_button(where, false);
-      driver.frame();
-    }
-  }
   // Answers the "How many?" window with this amount.
   void how_many(e2e::Driver& driver, std::string_view amount) {
     ASSERT_TRUE(driver.until([&] { return driver.shown().window("how-many") != nullptr; }));
@@ -209,7 +173,7 @@ TEST_F(ItemsRun, APlayerWearsTakesOffUsesSplitsDropsAndPicksUpItems) {
   EXPECT_EQ(session().sheet->item_stats.strength, 0);
 
   // A double-click drinks a potion.
-  double_click(driver, at(driver, "Healing potion", "inventory"));
+  driver.double_click(at(driver, "Healing potion", "inventory"));
   ASSERT_TRUE(received([](const ClientMsg& m) { return m == ClientMsg{ClientMsg::UseItem{2}}; }));
   ASSERT_TRUE(driver.until([&] { return bag(2) && bag(2)->count == 2; }));
   ASSERT_TRUE(driver.shows("You use the Healing potion.", client::chat::kPanelId));
@@ -332,7 +296,7 @@ TEST_F(ItemsRun, AScriptedPlayerTradesJoinsThePartyAndTheGuildItFounded) {
   EXPECT_TRUE(driver.shown().find(Shown::Kind::Bar, "HP 40 / 40", "party"));
 
   // The guild charter used: the form, a guild of one, then Tamsin joins and is promoted.
-  double_click(driver, at(driver, "Guild charter", "inventory"));
+  driver.double_click(at(driver, "Guild charter", "inventory"));
   ASSERT_TRUE(driver.until([&] { return driver.shown().window("found-guild") != nullptr; }));
   ASSERT_TRUE(driver.click_field("guild-name"));
   driver.type("Field Wardens");
@@ -370,9 +334,9 @@ TEST_F(ItemsRun, AQuestIsTakenTheRatKilledTheQuestHandedInAndTheRankingsListTheH
 
   // Five steps down face the rat; the attack key held until it dies.
   for (int i = 0; i < 5; ++i) step(driver, SDL_SCANCODE_S);
-  push_key(SDL_SCANCODE_LCTRL, true);
+  driver.hold(SDL_SCANCODE_LCTRL, true);
   const bool dead = driver.until([&] { return driver.shown().has_text("Rat trouble: done, hand it in", "quests"); }, 30s);
-  push_key(SDL_SCANCODE_LCTRL, false);
+  driver.hold(SDL_SCANCODE_LCTRL, false);
   driver.frame();
   ASSERT_TRUE(dead);
 

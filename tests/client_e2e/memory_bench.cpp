@@ -3,10 +3,6 @@
 // its map; then its resident memory is read from /proc. Needs a display:
 //   xvfb-run -a -s "-screen 0 1280x800x24" build/<dir>/tests/client_e2e/client_memory_bench
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,11 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "client/client_process_testing.hpp"
 #include "client/session/remember.hpp"
 #include "client/shell/map_cache.hpp"
 #include "game_server.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -82,7 +77,7 @@ std::optional<Memory> memory_of(pid_t pid) {
 struct GameClient {
   fs::path root;
   std::unique_ptr<game_server::GameServer> server;
-  pid_t pid = -1;
+  client::testing::ClientProcess process;
   std::string error;
 
   GameClient() {
@@ -128,37 +123,14 @@ struct GameClient {
     client::remember::save(*folder / "login.txt", {"ada", token});
 
     std::vector<std::string> words{(install / "client").string(), at.ip + ":" + std::to_string(at.port)};
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view entry = *e;
-      if (entry.starts_with("TALVERI_") || entry.starts_with("SDL_AUDIODRIVER=")) continue;
-      entries.emplace_back(entry);
-    }
-    entries.push_back("TALVERI_SETTINGS=" + (root / "settings").string());
-    entries.push_back("TALVERI_CACHE=" + (root / "cache").string());
-    entries.push_back("TALVERI_CERT=" + cert);
-    entries.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (auto& e : entries) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-      pid = -1;
-      error = "the client did not start";
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    process = client::testing::ClientProcess(
+        std::move(words), {"TALVERI_SETTINGS=" + (root / "settings").string(),
+                           "TALVERI_CACHE=" + (root / "cache").string(), "TALVERI_CERT=" + cert});
+    if (!process.started()) error = "the client did not start";
   }
 
   ~GameClient() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
+    process = client::testing::ClientProcess();  // ends the client before its server and folder
     server.reset();
     std::error_code ignored;
     if (!root.empty()) fs::remove_all(root, ignored);
@@ -193,7 +165,7 @@ struct GameClient {
             ServerMsg::CharacterSheet{sheet}};
   }
 
-  bool running() const { return pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0; }
+  bool running() const { return process.running(); }
 };
 
 void BM_ClientMemoryInAGame(benchmark::State& state) {
@@ -215,7 +187,7 @@ void BM_ClientMemoryInAGame(benchmark::State& state) {
   std::this_thread::sleep_for(4s);
   Memory memory;
   for (auto _ : state) {
-    auto read = memory_of(client.pid);
+    auto read = memory_of(client.process.pid());
     if (!read || !client.running()) {
       state.SkipWithError("can't read the client's memory");
       return;

@@ -116,17 +116,7 @@ class WorldRun : public e2e::ClientRun {
 
   // A right click at a point, then a click on the entry of the menu it opens.
   bool menu_entry(e2e::Driver& driver, ImVec2 at, std::string_view entry, std::string_view window) {
-    for (bool down : {true, false}) {
-      SDL_Event e{};
-      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-      e.button.button = SDL_BUTTON_RIGHT;
-      e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-      e.button.clicks = 1;
-      e.button.x = int(at.x);
-      e.button.y = int(at.y);
-      SDL_PushEvent(&e);
-      driver.frame();
-    }
+    driver.right_click(at);
     const Shown* found = nullptr;
     if (!driver.until([&] { return (found = driver.shown().find(Shown::Kind::Entry, entry, window)) != nullptr; }))
       return false;
