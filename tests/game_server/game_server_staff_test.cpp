@@ -453,6 +453,7 @@ TEST_F(StaffTest, StaffCommandsAreAnsweredByAChatLineAndDoWhatTheySay) {
       {&admin, "/kick", "Usage: /kick name [reason]"},
       {&admin, "/goto Nobody Here", "Nobody is called Nobody Here."},
       {&admin, "/mute ann's hero soon", "Usage: /mute name minutes [reason]"},
+      {&admin, "/mute ann's hero 4294967295", "A mute lasts at most 525600 minutes."},
       {&admin, "/warp field 99 1", "There is no tile (99, 1) on field."},
       {&admin, "/warp nowhere 1 1", "No map is called nowhere."},
       {&admin, "/setroot " + field.id.short_form() + " 3 4", "The root warp is now field (3, 4)."},

@@ -229,6 +229,10 @@ void mute(Game& game, Client& me, std::string_view rest) {
   const auto space = tail.find(' ');
   const auto minutes = number<std::uint32_t>(tail.substr(0, space));
   if (!minutes || *minutes == 0) return say(game, me, "Usage: /mute name minutes [reason]", Line::Notice);
+  // A year at most: the clock's time point overflows some centuries ahead.
+  constexpr std::uint32_t kLongestMute = 365 * 24 * 60;
+  if (*minutes > kLongestMute)
+    return say(game, me, "A mute lasts at most " + std::to_string(kLongestMute) + " minutes.", Line::Notice);
   const std::string_view reason = space == std::string_view::npos ? "" : trim(tail.substr(space));
   game.staffing.muted[found->first.name] = Clock::now() + std::chrono::minutes(*minutes);
   const std::string span = std::to_string(*minutes) + (*minutes == 1 ? " minute" : " minutes");
