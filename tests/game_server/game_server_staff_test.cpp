@@ -490,7 +490,12 @@ TEST_F(StaffTest, StaffCommandsAreAnsweredByAChatLineAndDoWhatTheySay) {
   EXPECT_EQ(line_of(banned), "The account Ann is banned for 3 days.");
   auto out = until<ServerMsg::SystemLine>(ann);
   EXPECT_EQ(line_of(out), "You were banned by admin's hero: cheating");
-  EXPECT_NE(first_of<ServerMsg::Characters>(out), nullptr);
+  ASSERT_NE(first_of<ServerMsg::Characters>(out), nullptr);
+  // Nor may she play again from the character list she was sent back to.
+  const auto replay = ann.ask(ClientMsg::PlayCharacter{first_of<ServerMsg::Characters>(out)->characters.at(0).id});
+  EXPECT_EQ(first_of<ServerMsg::EnteredGame>(replay), nullptr);
+  ASSERT_NE(first_of<ServerMsg::AccountError>(replay), nullptr);
+  EXPECT_EQ(first_of<ServerMsg::AccountError>(replay)->text, "This account is banned.");
   const auto now = bans(admin);
   ASSERT_EQ(now.size(), world::bans().size());  // grimwald's was lifted above
   EXPECT_EQ(now.back(), (protocol::StaffBan{{"Ann's hero"}, "Ann", "cheating", "for 3 days", "admin's hero"}));

@@ -20,11 +20,13 @@ std::vector<protocol::CharacterSummary> summaries(const Game& game, const std::s
   return list;
 }
 
-void logged_in(Game& game, Client& client, const std::string& account, bool remember) {
+bool banned(const Game& game, const std::string& account) {
   const auto& bans = game.staffing.bans;
-  if (std::any_of(bans.begin(), bans.end(), [&](const protocol::StaffBan& b) { return b.account == account; })) {
-    return game.send(client, ServerMsg::LoginRefused{"This account is banned."});
-  }
+  return std::any_of(bans.begin(), bans.end(), [&](const protocol::StaffBan& b) { return b.account == account; });
+}
+
+void logged_in(Game& game, Client& client, const std::string& account, bool remember) {
+  if (banned(game, account)) return game.send(client, ServerMsg::LoginRefused{"This account is banned."});
   client.account = account;
   client.role = role_for_login(account, game.options.role);
   game.accounts[account];
@@ -105,6 +107,8 @@ void choose_look(Game& game, Client& client, std::uint16_t look) {
 void play_character(Game& game, Client& client, std::int64_t id) {
   Character* c = own_character(game, client, id);
   if (!c) return game.send(client, ServerMsg::AccountError{"no such character"});
+  // A ban sends the account's clients back here, still logged in.
+  if (banned(game, client.account)) return game.send(client, ServerMsg::AccountError{"This account is banned."});
   if (c->summary.name_flagged) return game.send(client, ServerMsg::AccountError{"Choose a new name first."});
   for (const auto& other : game.clients) {
     if (other.get() != &client && other->playing == c)
