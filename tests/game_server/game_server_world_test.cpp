@@ -348,6 +348,58 @@ TEST_F(WorldTest, TheShamanCastsBackAndTheCrowSpeaksNowAndThen) {
   EXPECT_EQ(said.back(), ServerMsg{(ServerMsg::MonsterSays{world::kCrow, "Caw!"})});
 }
 
+// The shaman's hex lands while its attacker is gone in one way or another; each time the
+// attacker comes back the shaman casts at it again. A moderator on the field sees each hex end.
+TEST_F(WorldTest, TheShamanCastsAgainAtAnAttackerWhoWasGoneWhenItsHexLanded) {
+  Client moderator(*server_, cert_);
+  play(moderator, "moderator");
+  auto gil = std::make_unique<Client>(*server_, cert_);
+  auto me = play(*gil, "gil");
+  ASSERT_EQ(walk(*gil, me, {{Direction::Down, 1}, {Direction::Right, 4}, {Direction::Down, 4}}), (TilePos{9, 10}));
+  walk(*gil, me, {{Direction::Down, 1}});  // facing the shaman
+  // Plays gil's one character from the list that arrives.
+  const auto play_from = [&](const std::vector<protocol::CharacterSummary>& list) {
+    ASSERT_EQ(list.size(), 1u);
+    gil->send(ClientMsg::PlayCharacter{list[0].id});
+    const auto in = until<ServerMsg::EnteredGame>(*gil);
+    me = first_of<ServerMsg::EnteredGame>(in)->player;
+  };
+  const auto back_at_the_list = [&] { play_from(first_of<ServerMsg::Characters>(until<ServerMsg::Characters>(*gil))->characters); };
+  struct Case {
+    const char* how;
+    std::function<void()> away;
+    std::function<void()> back;
+  };
+  const Case cases[] = {
+      {"leaves the game", [&] { gil->send(ClientMsg::LeaveGame{}); }, back_at_the_list},
+      {"is kicked", [&] { moderator.send(ClientMsg::Chat{"/kick gil's hero"}); }, back_at_the_list},
+      {"loses the connection", [&] { gil.reset(); },
+       [&] {
+         gil = std::make_unique<Client>(*server_, cert_);
+         play_from(first_of<ServerMsg::LoggedIn>(gil->ask(ClientMsg::LogIn{"gil", "any password", false}))->characters);
+       }},
+  };
+  const auto attack = [&] {
+    gil->send(ClientMsg::Attack{});
+    return until<ServerMsg::Hit>(*gil);
+  };
+  const ServerMsg hex{ServerMsg::CastStarted{Who::monster(world::kShaman), "Hex", 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    EXPECT_THAT(attack(), ::testing::Contains(hex));
+    const auto gone = me;
+    c.away();
+    bool left = false, ended = false;
+    read_until(moderator, [&](const ServerMsg& m) {
+      left = left || m == ServerMsg{ServerMsg::PlayerLeft{gone}};
+      ended = ended || m == ServerMsg{ServerMsg::CastEnded{Who::monster(world::kShaman)}};
+      return left && ended;
+    });
+    c.back();
+  }
+  EXPECT_THAT(attack(), ::testing::Contains(hex));
+}
+
 TEST_F(WorldTest, SpellsAreCastFromTheBookAndTheHotbarWithTheirCostsCooldownsAndTargets) {
   Client client(*server_, cert_);
   const auto me = play(client, "hal");

@@ -135,9 +135,11 @@ void answer(Game& game, Client& client, Monster& m) {
     m.casting = true;
     game.to_map(map, ServerMsg::CastStarted{Who::monster(id), m.foe.spell, m.foe.spell_ms});
     game.after(std::chrono::milliseconds(m.foe.spell_ms), [both, map, id](Game& g) {
-      auto [c, caster] = both(g);
+      // The cast ends whether or not its target is still there.
+      Monster* caster = monster(g.places.at(map), id);
       if (caster) caster->casting = false;
       g.to_map(map, ServerMsg::CastEnded{Who::monster(id)});
+      Client* c = both(g).first;
       if (!c || !caster) return;
       g.to_map(map, ServerMsg::PlayAnimation{Who::player(c->player), game_core::spell::SpellAnimation::Normal{3}});
       harm(g, *c, caster->foe.spell_damage);
