@@ -271,6 +271,48 @@ TEST_F(ItemsTest, TheBankTakesGivesAndMovesStacksWhileItIsOpen) {
   EXPECT_EQ(said(answer<ServerMsg::SystemLine>(client, ClientMsg::Withdraw{0, 1})), "The bank is closed.");
 }
 
+// The shop, the bank and a trade end when the character leaves the world; the client, which
+// keeps their windows until told, is told on entering again.
+TEST_F(ItemsTest, WhatWasOpenOnLeavingIsClosedOnEnteringAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Client&)> open;
+    ServerMsg closed;
+  };
+  const Case cases[] = {
+      {"shop",
+       [](Client& c) {
+         to_the_shop(c);
+         answer<ServerMsg::Shop>(c, ClientMsg::Interact{});
+       },
+       ServerMsg::ShopClosed{}},
+      {"bank",
+       [](Client& c) {
+         to_the_shop(c);
+         walk(c, {Direction::Down, Direction::Right});
+         answer<ServerMsg::BankOpened>(c, ClientMsg::Interact{});
+       },
+       ServerMsg::BankClosed{}},
+      {"trade",
+       [](Client& c) {
+         walk(c, {Direction::Right});
+         answer<ServerMsg::Trade>(c, ClientMsg::RequestTrade{});
+       },
+       ServerMsg::TradeClosed{}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client(*server_, cert_);
+    play(client, c.name);
+    c.open(client);
+    const auto list = answer<ServerMsg::Characters>(client, ClientMsg::LeaveGame{});
+    EXPECT_THAT(list, ::testing::Not(::testing::Contains(c.closed)));
+    const auto again = answer<ServerMsg::EnteredGame>(
+        client, ClientMsg::PlayCharacter{first_of<ServerMsg::Characters>(list)->characters.at(0).id});
+    EXPECT_THAT(again, ::testing::Contains(c.closed));
+  }
+}
+
 TEST_F(ItemsTest, TheScriptedPlayerTradesAcceptingEachOfferOnceSeen) {
   Client client(*server_, cert_);
   play(client, "eve");

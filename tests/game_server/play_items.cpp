@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "play.hpp"
 
@@ -363,8 +364,9 @@ void entering_items(Game& game, Client& client) {
     b.worn = world::starting_worn();
     b.bank = world::starting_bank();
   }
-  b.shop_open = false;
-  b.bank_open = false;
+  // What was open when the character left is closed; the client keeps its windows until told.
+  if (std::exchange(b.shop_open, false)) game.send(client, ServerMsg::ShopClosed{});
+  if (std::exchange(b.bank_open, false)) game.send(client, ServerMsg::BankClosed{});
   game.send(client, inventory_of(c));
   const auto bonus = worn_bonus(b);
   if (!(c.sheet.item_stats == bonus)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "play.hpp"
 
@@ -674,7 +675,8 @@ void count_kill(Game& game, Client& client, std::string_view monster) {
 
 void entering_social(Game& game, Client& client) {
   Character& c = *client.playing;
-  c.social.trade.reset();
+  // A trade open when the character left is over; the client keeps its window until told.
+  if (std::exchange(c.social.trade, std::nullopt)) game.send(client, ServerMsg::TradeClosed{});
   game.send(client, ServerMsg::Quests{quest_log(c)});
   const Guild* mine = guild_of(game, c.summary.id);
   // My guild knows that I am online; I see the badges of everyone on the map.
