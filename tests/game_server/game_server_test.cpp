@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "game_server_testing.hpp"
 
@@ -10,6 +15,44 @@ namespace {
 
 using namespace game_server::testing;
 using game_core::movement::Direction;
+using protocol::Who;
+
+// Every client message with its default fields, then with nonsense indices, counts and names,
+// and the slash commands with odd arguments.
+template <std::size_t... I>
+std::vector<ClientMsg> every_message(std::index_sequence<I...>) {
+  std::vector<ClientMsg> out;
+  (out.emplace_back().value.template emplace<I>(), ...);
+  return out;
+}
+
+std::vector<ClientMsg> odd_messages() {
+  constexpr std::uint16_t k16 = std::numeric_limits<std::uint16_t>::max();
+  constexpr std::uint32_t k32 = std::numeric_limits<std::uint32_t>::max();
+  auto all = every_message(std::make_index_sequence<std::variant_size_v<decltype(ClientMsg::value)>>());
+  using protocol::HotbarSource;
+  using game_core::item::ItemPlace;
+  const ClientMsg odd[] = {
+      ClientMsg::MoveItem{k16, 0}, ClientMsg::MoveItem{0, k16}, ClientMsg::Wear{k16}, ClientMsg::DropItem{0, 0},
+      ClientMsg::DropItem{3, k32}, ClientMsg::DropItem{k16, 1}, ClientMsg::Buy{k16}, ClientMsg::SellOne{k16},
+      ClientMsg::Deposit{k16, 1}, ClientMsg::Deposit{2, k32}, ClientMsg::Withdraw{k16, 1}, ClientMsg::Withdraw{0, k32},
+      ClientMsg::MoveInBank{k16, 0}, ClientMsg::MoveInBank{0, k16}, ClientMsg::Offer{k16, 1}, ClientMsg::Offer{0, k32},
+      ClientMsg::TakeBack{k16}, ClientMsg::UseItem{k16}, ClientMsg::ForgetSpell{k16}, ClientMsg::CastSpell{k16},
+      ClientMsg::SetTarget{Who::monster(k16)}, ClientMsg::SetTarget{Who::player(k32)}, ClientMsg::SetTarget{Who::monster(901)},
+      ClientMsg::SetHotbar{255, HotbarSource{HotbarSource::Spell{k16}}}, ClientMsg::SetHotbar{0, HotbarSource{HotbarSource::Item{k16}}},
+      ClientMsg::UseHotbar{255}, ClientMsg::ChooseLook{k16}, ClientMsg::RequestRankings{"no such class"},
+      ClientMsg::MakeMap{"x", 0, 0}, ClientMsg::MakeMap{"x", k16, k16}, ClientMsg::RepairItem{ItemPlace{ItemPlace::Inventory{k16}}},
+      ClientMsg::FoundGuild{"", ""}, ClientMsg::PlayCharacter{-1}, ClientMsg::ChooseName{k32, "x"},
+  };
+  all.insert(all.end(), std::begin(odd), std::end(odd));
+  for (const char* line : {"/", "/p", "/g", "/invite", "/invite \"", "/ginvite Tamsin", "/gpromote Tamsin", "/gleader \"\"",
+                           "/gremove", "/gleave", "/gdisband", "/leave", "/goto \"", "/summon \"\"", "/kick \"",
+                           "/mute Tamsin 4294967295", "/mute Tamsin 99999999999", "/ban \"", "/unban \"", "/warp field 65535 65535",
+                           "/warp \" 1 1", "/setroot  1 1", "/respawn", "/clearroot", "/ban Tamsin 4294967295 x", "/unban Tamsin"}) {
+    all.push_back(ClientMsg::Chat{line});
+  }
+  return all;
+}
 
 TEST_F(GameServerTest, AccountsKeepTheirCharactersAndSavedLoginsWork) {
   Client client(*server_, cert_);
@@ -154,6 +197,50 @@ TEST_F(GameServerTest, AClientThatFinishesSendingSeesTheServerFinishToo) {
   enter(client, "di");
   client.finish();
   EXPECT_TRUE(client.ends());
+}
+
+// Any message at any time: before logging in, at the character list and while playing, as a
+// player and as an admin, the server answers or ignores each one and stays up.
+TEST_F(GameServerTest, EveryMessageInEveryStateIsAnsweredOrIgnored) {
+  const auto send_all = [](Client& c) {
+    for (const auto& m : odd_messages()) {
+      // Those that change the state are sent on purpose below.
+      if (!m.is<ClientMsg::LogOut>() && !m.is<ClientMsg::LeaveGame>() && !m.is<ClientMsg::LogIn>() &&
+          !m.is<ClientMsg::MakeAccount>() && !m.is<ClientMsg::SavedLogIn>() && !m.is<ClientMsg::PlayCharacter>())
+        c.send(m);
+    }
+  };
+  // Sends `msg` and reads until its answer.
+  const auto until = [](Client& c, const ClientMsg& msg, const std::function<bool(const ServerMsg&)>& answered) {
+    c.send(msg);
+    for (;;) {
+      auto batch = c.read();
+      ASSERT_FALSE(batch.empty()) << "the server ended the connection";
+      if (std::any_of(batch.begin(), batch.end(), answered)) return;
+    }
+  };
+  const auto is = []<class T>(T) { return [](const ServerMsg& m) { return m.is<T>(); }; };
+  for (const std::string login : {"someone", "admin"}) {
+    SCOPED_TRACE(login);
+    Client client(*server_, cert_);
+    send_all(client);
+    until(client, ClientMsg::LogIn{login, "any password", false}, is(ServerMsg::LoggedIn{}));
+    send_all(client);
+    client.send(ClientMsg::MakeCharacter{login + "'s hero", game_server::world::only_class().id, 1});
+    std::int64_t id = 0;
+    for (bool made = false; !made;) {
+      for (const auto& m : client.read())
+        if (const auto* c = m.get_if<ServerMsg::CharacterCreated>()) made = true, id = c->character.id;
+    }
+    until(client, ClientMsg::PlayCharacter{id}, is(ServerMsg::EnteredGame{}));
+    send_all(client);
+    until(client, ClientMsg::RequestRankings{}, is(ServerMsg::Rankings{}));
+    until(client, ClientMsg::LeaveGame{}, is(ServerMsg::Characters{}));
+    send_all(client);
+    until(client, ClientMsg::PlayCharacter{id}, is(ServerMsg::EnteredGame{}));
+  }
+  Client late(*server_, cert_);
+  EXPECT_NE(first_of<ServerMsg::LoggedIn>(late.ask(ClientMsg::LogIn{"late", "any password", false})), nullptr);
 }
 
 }  // namespace
