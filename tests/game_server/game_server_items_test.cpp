@@ -435,6 +435,70 @@ TEST_F(ItemsTest, APartyAndAGuildWithTheScriptedPlayerAndAnotherPlayer) {
   EXPECT_THAT(batch, ::testing::Contains(ServerMsg{ServerMsg::GuildTagChanged{bo_id, std::nullopt}}));
 }
 
+// A member who leaves the world, however it goes, shows as gone in the others' guild and party
+// windows, and as back once it enters again.
+TEST_F(ItemsTest, GuildAndPartyWindowsFollowAMemberLeavingAndComingBack) {
+  Client mod(*server_, cert_);
+  play(mod, "moderator");
+  auto bo = std::make_unique<Client>(*server_, cert_);
+  play(*bo, "bo");
+  answer<ServerMsg::Guild>(mod, ClientMsg::FoundGuild{"Field Wardens", "FW"});
+  mod.send(ClientMsg::Chat{"/ginvite bo's hero"});
+  until<ServerMsg::GuildInvite>(*bo);
+  answer<ServerMsg::Guild>(*bo, ClientMsg::AnswerGuild{true});
+  mod.send(ClientMsg::Chat{"/invite bo's hero"});
+  until<ServerMsg::PartyInvite>(*bo);
+  answer<ServerMsg::Party>(*bo, ClientMsg::AnswerParty{true});
+  until<ServerMsg::Party>(mod);  // the moderator's views of bo joining
+
+  // The moderator's windows after the next guild view: whether bo shows as online, and the
+  // party's names.
+  const auto windows = [&] {
+    std::optional<bool> online;
+    std::vector<std::string> party;
+    for (int i = 0; i < 10 && !online; ++i) {
+      for (const auto& m : until<ServerMsg::Guild>(mod)) {
+        if (const auto* g = m.get_if<ServerMsg::Guild>(); g && g->guild) {
+          for (const auto& member : g->guild->members)
+            if (member.name == "bo's hero") online = member.online;
+        }
+        if (const auto* p = m.get_if<ServerMsg::Party>()) {
+          party.clear();
+          for (const auto& member : p->members) party.push_back(member.name);
+        }
+      }
+    }
+    return std::pair(online.value_or(false), party);
+  };
+  const auto back_from_the_list = [&] {
+    const auto list = until<ServerMsg::Characters>(*bo);
+    answer<ServerMsg::EnteredGame>(*bo, ClientMsg::PlayCharacter{first_of<ServerMsg::Characters>(list)->characters.at(0).id});
+  };
+  struct Case {
+    const char* how;
+    std::function<void()> away;
+    std::function<void()> back;
+  };
+  const Case cases[] = {
+      {"leaves the game", [&] { bo->send(ClientMsg::LeaveGame{}); }, back_from_the_list},
+      {"is kicked", [&] { mod.send(ClientMsg::Chat{"/kick bo's hero"}); }, back_from_the_list},
+      {"loses the connection", [&] { bo.reset(); },
+       [&] {
+         bo = std::make_unique<Client>(*server_, cert_);
+         const auto in = bo->ask(ClientMsg::LogIn{"bo", "any password", false});
+         answer<ServerMsg::EnteredGame>(*bo, ClientMsg::PlayCharacter{first_of<ServerMsg::LoggedIn>(in)->characters.at(0).id});
+       }},
+  };
+  const std::vector<std::string> both{"moderator's hero", "bo's hero"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.away();
+    EXPECT_EQ(windows(), std::pair(false, std::vector<std::string>{"moderator's hero"}));
+    c.back();
+    EXPECT_EQ(windows(), std::pair(true, both));
+  }
+}
+
 TEST_F(ItemsTest, TheQuestGiverOffersHerQuestsWhichAreTakenAbandonedAndTakenAgain) {
   Client client(*server_, cert_);
   play(client, "fay");

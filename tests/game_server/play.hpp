@@ -140,6 +140,8 @@ void populate_people(Game& game);
 // Counts a kill for the quests of the character playing on `client`: combat calls it for each
 // monster the character kills.
 void count_kill(Game& game, Client& client, std::string_view monster);
+// Tells the guild and the party of a character that has just left the world that it is gone.
+void left_society(Game& game, std::int64_t character);
 
 // ---- Staff and editing (play_staff.cpp) ----
 

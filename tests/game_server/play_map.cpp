@@ -236,6 +236,7 @@ void left(Game& game, Client& client) {
   client.on_map = false;
   client.playing = nullptr;
   client.player = 0;
+  left_society(game, c.summary.id);
 }
 
 game_core::ground::GroundItemId next_ground_item(const Place& place) {

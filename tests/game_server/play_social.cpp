@@ -673,6 +673,11 @@ void count_kill(Game& game, Client& client, std::string_view monster) {
   if (counted) quests_changed(game, client, false);
 }
 
+void left_society(Game& game, std::int64_t character) {
+  if (const Guild* g = guild_of(game, character)) guild_changed(game, g);
+  if (const Party* party = party_of(game, character)) send_party(game, *party);
+}
+
 void entering_social(Game& game, Client& client) {
   Character& c = *client.playing;
   // A trade open when the character left is over; the client keeps its window until told.
