@@ -152,13 +152,7 @@ bool Editors::choose(std::string_view name, std::string_view entry, std::string_
 bool Editors::set_number(std::string_view name, std::string_view value, std::string_view window, std::size_t nth) {
   const Shown* f = field(name, window, nth);
   if (!f) return false;
-  const ImVec2 at = f->centre();
-  screen.world().resource<engine::InputEvents>().key(engine::Key::LeftCtrl, true);
-  screen.click(at);
-  screen.release(engine::Key::LeftCtrl);
-  screen.type(value);
-  screen.tap(engine::Key::Enter);
-  screen.frame();
+  screen.type_number(f->centre(), value);
   return true;
 }
 

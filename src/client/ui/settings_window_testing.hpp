@@ -53,13 +53,7 @@ struct MapSettingsWindow : ::testing::Test {
   void type_number(std::string_view name, std::string_view value) {
     const engine::gui::Shown* f = shown().field(name);
     ASSERT_TRUE(f) << name;
-    const ImVec2 at = f->centre();
-    screen.world().resource<engine::InputEvents>().key(engine::Key::LeftCtrl, true);
-    screen.click(at);
-    screen.release(engine::Key::LeftCtrl);
-    screen.type(value);
-    screen.tap(engine::Key::Enter);
-    screen.frame();
+    screen.type_number(f->centre(), value);
   }
   std::vector<MapEdit> last_group() {
     const auto& steps = screen.harness.draft().steps;

@@ -72,6 +72,16 @@ void Screen::type(std::string_view text) {
   frame();
 }
 
+void Screen::type_number(ImVec2 at, std::string_view value) {
+  // The Ctrl goes down without a frame of its own, so that the click's first frame sees it.
+  events().key(engine::Key::LeftCtrl, true);
+  click(at);
+  release(engine::Key::LeftCtrl);
+  type(value);
+  tap(engine::Key::Enter);
+  frame();
+}
+
 void Screen::move(ImVec2 to) {
   events().cursor_moved({to.x, to.y});
   frame();

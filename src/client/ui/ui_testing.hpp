@@ -62,6 +62,8 @@ class Screen {
   // drawn.
   [[nodiscard]] bool click(std::string_view label, std::optional<std::string_view> window = {});
   void wheel(ImVec2 at, float turns);          // one frame
+  // Types `value` into the value drag at `at` as a user does: Ctrl+click, type, Enter, a frame.
+  void type_number(ImVec2 at, std::string_view value);
   // A drag with the left button from `from` to `to`: down, a step aside, there, up, a frame each.
   void drag(ImVec2 from, ImVec2 to);
 
