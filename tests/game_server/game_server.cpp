@@ -41,16 +41,9 @@ Client* Game::playing_as(game_core::PlayerId player) {
 }
 
 std::optional<TilePos> Game::front(const Character& c) const {
-  const auto& map = places.at(c.map).package.map;
-  int x = c.pos.x, y = c.pos.y;
-  switch (c.facing) {
-    case Direction::Up: --y; break;
-    case Direction::Down: ++y; break;
-    case Direction::Left: --x; break;
-    case Direction::Right: ++x; break;
-  }
-  if (x < 0 || y < 0 || !map.contains(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y))) return std::nullopt;
-  return TilePos{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
+  const auto to = game_core::movement::step(c.pos.x, c.pos.y, c.facing);
+  if (!to || !places.at(c.map).package.map.contains(*to)) return std::nullopt;
+  return to;
 }
 
 void Game::after(std::chrono::milliseconds delay, std::function<void(Game&)> task) {

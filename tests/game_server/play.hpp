@@ -4,6 +4,8 @@
 // on a map, later). Everything here is touched only under the server's one lock, on a
 // connection's thread or on the ticker's.
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -113,7 +115,6 @@ struct Social {
   std::optional<std::pair<std::string, std::string>> guild_invite;  // (from, guild name)
   std::vector<TakenQuest> quests;
   std::set<game_core::ids::QuestId> done;
-  bool at_quest_giver = false;  // talking to her: her window follows the log
 };
 
 // A member of a guild or a party: a player's character or the scripted player.
@@ -224,6 +225,18 @@ struct Game {
   std::multimap<Clock::time_point, std::function<void(Game&)>> later;
 };
 
+// Whether two names are the same, letter case aside.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// Tells the client a plain line of information.
+inline void line(Game& game, Client& client, std::string text) {
+  game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, std::move(text)});
+}
+
 // One handler per message area, tried in this order; each returns whether the message was its
 // own. Messages from a client that is not logged in, or not playing, reach only the account's.
 bool play_account(Game& game, Client& client, const ClientMsg& msg);
@@ -248,6 +261,8 @@ protocol::PlayerInfo player_info(const Client& client);
 ServerMsg::EnterMap enter_map(Game& game, const MapId& map);
 // The connection ended, or the character left the world: the others see it go.
 void left(Game& game, Client& client);
+// The character leaves the world, and the client gets its account's characters to choose from.
+void to_character_list(Game& game, Client& client);
 // The announcement of a character entering or leaving the world.
 ServerMsg::Presence presence(const Character& c, bool entered);
 // An id for a new item on the place's ground.

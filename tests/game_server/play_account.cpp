@@ -128,6 +128,11 @@ void play_character(Game& game, Client& client, std::int64_t id) {
 
 }  // namespace
 
+void to_character_list(Game& game, Client& client) {
+  left(game, client);
+  game.send(client, ServerMsg::Characters{summaries(game, client.account)});
+}
+
 bool play_account(Game& game, Client& client, const ClientMsg& msg) {
   if (auto* m = msg.get_if<ClientMsg::LogIn>()) {
     logged_in(game, client, m->login_name, m->remember);
@@ -172,10 +177,7 @@ bool play_account(Game& game, Client& client, const ClientMsg& msg) {
     return true;
   }
   if (msg.is<ClientMsg::LeaveGame>()) {
-    if (client.playing) {
-      left(game, client);
-      game.send(client, ServerMsg::Characters{summaries(game, client.account)});
-    }
+    if (client.playing) to_character_list(game, client);
     return true;
   }
   return false;

@@ -16,10 +16,6 @@ using game_core::effect::Vital;
 using protocol::HitOutcome;
 using protocol::Who;
 
-void line(Game& game, Client& client, std::string text) {
-  game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, std::move(text)});
-}
-
 protocol::Health hp_of(const protocol::CharacterSheet& s) { return {s.hp, s.max_hp}; }
 
 Monster* monster(Place& place, protocol::MonsterId id) {
@@ -108,11 +104,7 @@ void kill(Game& game, Client& client, protocol::MonsterId id) {
     if (other->playing && other->playing->map == c.map && other->playing->fighting.target == Who::monster(id))
       other->playing->fighting.target.reset();
   }
-  if (dead.foe.drop) {
-    protocol::GroundItemInfo item{next_ground_item(place), dead.info.pos, *dead.foe.drop};
-    place.items.push_back(item);
-    game.to_map(c.map, ServerMsg::GroundItemAppeared{item});
-  }
+  if (dead.foe.drop) drop_on_ground(game, c.map, dead.info.pos, *dead.foe.drop);
   line(game, client, "The " + dead.info.name + " dies.");
   count_kill(game, client, dead.info.name);
   gain(game, client, dead.foe.experience);
@@ -267,6 +259,15 @@ void set_hotbar(Game& game, Client& client, const ClientMsg::SetHotbar& m) {
   game.send(client, ServerMsg::Hotbar{hotbar_views(f)});
 }
 
+// Ends the cast under way, if any, so that its timer finishes nothing.
+void cancel_cast(Game& game, Client& client) {
+  auto& f = client.playing->fighting;
+  if (!f.casting) return;
+  f.casting.reset();
+  ++f.casts;
+  if (client.on_map) game.to_map(client.playing->map, ServerMsg::CastEnded{Who::player(client.player)});
+}
+
 void spend(Game& game, Client& client, game_core::stats::Stat stat) {
   auto& sheet = client.playing->sheet;
   if (sheet.points == 0) return line(game, client, "You have no stat points to spend.");
@@ -278,13 +279,8 @@ void spend(Game& game, Client& client, game_core::stats::Stat stat) {
 }  // namespace
 
 void stop_fighting(Game& game, Client& client) {
-  auto& f = client.playing->fighting;
-  f.target.reset();
-  if (f.casting) {
-    f.casting.reset();
-    ++f.casts;
-    if (client.on_map) game.to_map(client.playing->map, ServerMsg::CastEnded{Who::player(client.player)});
-  }
+  client.playing->fighting.target.reset();
+  cancel_cast(game, client);
 }
 
 void restore(Game& game, Client& client, Vital vital, std::uint32_t amount) {
@@ -337,11 +333,7 @@ bool play_combat(Game& game, Client& client, const ClientMsg& msg) {
   } else if (auto* m = msg.get_if<ClientMsg::CastSpell>()) {
     cast(game, client, m->slot);
   } else if (msg.is<ClientMsg::CancelCast>()) {
-    if (f.casting) {
-      f.casting.reset();
-      ++f.casts;
-      game.to_map(c.map, ServerMsg::CastEnded{Who::player(client.player)});
-    }
+    cancel_cast(game, client);
   } else if (auto* m = msg.get_if<ClientMsg::ForgetSpell>()) {
     if (m->slot < f.spells.size() && f.spells[m->slot]) {
       line(game, client, "You forget " + f.spells[m->slot]->view.name + ".");

@@ -15,10 +15,6 @@ using game_core::item::ItemPlace;
 using game_core::item::WornSlot;
 using Slots = std::vector<std::optional<protocol::ItemView>>;
 
-void line(Game& game, Client& client, std::string text) {
-  game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, std::move(text)});
-}
-
 std::string named(const protocol::ItemView& item, std::uint32_t count) {
   return count >= 2 ? std::to_string(count) + " " + item.name : item.name;
 }
@@ -258,22 +254,13 @@ void repair_all_worn(Game& game, Client& client) {
 
 // ---- the bank
 
-void deposit(Game& game, Client& client, std::uint16_t slot, std::uint32_t count) {
+// Moves up to `count` items of a stack between the bag and the bank (deposit: bag to bank).
+void bank_move(Game& game, Client& client, bool deposit, std::uint16_t slot, std::uint32_t count) {
   Character& c = *client.playing;
   Belongings after = c.belongings;
-  auto part = split(after.bag, slot, count);
+  auto part = split(deposit ? after.bag : after.bank, slot, count);
   if (!part) return;
-  if (!into(after.bank, *part)) return line(game, client, "Your bank is full.");
-  c.belongings = std::move(after);
-  game.send(client, inventory_of(c));
-}
-
-void withdraw(Game& game, Client& client, std::uint16_t slot, std::uint32_t count) {
-  Character& c = *client.playing;
-  Belongings after = c.belongings;
-  auto part = split(after.bank, slot, count);
-  if (!part) return;
-  if (!into(after.bag, *part)) return line(game, client, "Your bag is full.");
+  if (!into(deposit ? after.bank : after.bag, *part)) return line(game, client, deposit ? "Your bank is full." : "Your bag is full.");
   c.belongings = std::move(after);
   game.send(client, inventory_of(c));
 }
@@ -413,9 +400,9 @@ bool play_items(Game& game, Client& client, const ClientMsg& msg) {
     if (!b.bank_open) {
       line(game, client, "The bank is closed.");
     } else if (auto* in = msg.get_if<ClientMsg::Deposit>()) {
-      deposit(game, client, in->slot, in->count);
+      bank_move(game, client, true, in->slot, in->count);
     } else if (auto* out = msg.get_if<ClientMsg::Withdraw>()) {
-      withdraw(game, client, out->slot, out->count);
+      bank_move(game, client, false, out->slot, out->count);
     } else if (auto* move = msg.get_if<ClientMsg::MoveInBank>()) {
       move_within(b.bank, move->from, move->to);
       game.send(client, inventory_of(c));

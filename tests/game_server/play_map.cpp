@@ -139,7 +139,7 @@ bool interact(Game& game, Client& client) {
       open_door(game, c.map, *front, kDoorOpenFor);
     }
   } else if (special->kind.is<AttributeKind::LockedDoor>() && !door_open(place, *front)) {
-    game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, "The door is locked."});
+    line(game, client, "The door is locked.");
   } else if (const auto* sign = special->kind.get_if<AttributeKind::Sign>()) {
     game.send(client, ServerMsg::Sign{sign->text});
   }
@@ -270,7 +270,7 @@ bool play_map(Game& game, Client& client, const ClientMsg& msg) {
     if (m->text.empty()) return true;
     if (m->text.front() == '/') {
       const std::string command = m->text.substr(0, m->text.find(' '));
-      game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, "Unknown command: " + command});
+      line(game, client, "Unknown command: " + command);
     } else {
       game.to_map(c.map, ServerMsg::Chat{protocol::ChatKind::Say, c.summary.name, m->text});
     }

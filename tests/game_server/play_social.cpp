@@ -16,16 +16,6 @@ using game_core::quest::QuestStatus;
 
 constexpr auto kPartnerThinks = std::chrono::milliseconds(400);
 
-void line(Game& game, Client& client, std::string text) {
-  game.send(client, ServerMsg::SystemLine{protocol::SystemLineKind::Info, std::move(text)});
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 bool is_scripted(std::string_view name) { return same_name(name, world::kScriptedPlayerName); }
 
 // The client playing the character of this name, if any.

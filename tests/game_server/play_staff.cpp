@@ -30,12 +30,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool same_text(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 template <class Number>
 std::optional<Number> number(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -90,7 +84,7 @@ std::optional<std::pair<Person, std::string_view>> take_person(Game& game, std::
     if (close == std::string_view::npos) return best;
     const std::string_view name = rest.substr(1, close - 1);
     for (auto& p : people(game)) {
-      if (same_text(p.name, name)) {
+      if (same_name(p.name, name)) {
         best.emplace(std::move(p), trim(rest.substr(close + 1)));
         break;
       }
@@ -99,7 +93,7 @@ std::optional<std::pair<Person, std::string_view>> take_person(Game& game, std::
   }
   for (auto& p : people(game)) {
     const std::size_t n = p.name.size();
-    if (rest.size() < n || !same_text(rest.substr(0, n), p.name)) continue;
+    if (rest.size() < n || !same_name(rest.substr(0, n), p.name)) continue;
     if (rest.size() > n && rest[n] != ' ') continue;
     if (best && best->first.name.size() >= n) continue;
     best.emplace(std::move(p), trim(rest.substr(n)));
@@ -111,7 +105,7 @@ std::optional<std::pair<Person, std::string_view>> take_person(Game& game, std::
 Place* find_place(Game& game, std::string_view name) {
   for (auto& [id, place] : game.places) {
     const auto& map = place.package.map;
-    if (same_text(map.label, name) || id.short_form() == name) return &place;
+    if (same_name(map.label, name) || id.short_form() == name) return &place;
   }
   return nullptr;
 }
@@ -148,14 +142,6 @@ TilePos beside(const Game& game, const MapId& map, TilePos pos) {
     if (auto to = m.try_step(pos.x, pos.y, d).moved()) return *to;
   }
   return pos;
-}
-
-// Sends the character of `c` back to the character list.
-void send_to_character_list(Game& game, Client& c) {
-  left(game, c);
-  ServerMsg::Characters list;
-  for (auto id : game.accounts[c.account]) list.characters.push_back(game.characters.at(id).summary);
-  game.send(c, list);
 }
 
 // ---- Staff commands ----
@@ -218,7 +204,7 @@ void kick(Game& game, Client& me, std::string_view rest) {
   if (them == &me) return say(game, me, "You cannot kick yourself.", Line::Notice);
   const std::string reason = found->second.empty() ? "" : ": " + std::string(found->second);
   say(game, *them, "You were kicked by " + me.playing->summary.name + reason);
-  send_to_character_list(game, *them);
+  to_character_list(game, *them);
   say(game, me, found->first.name + " was kicked" + reason + ".");
 }
 
@@ -267,7 +253,7 @@ void ban(Game& game, Client& me, std::string_view rest) {
   for (auto& c : game.clients) {
     if (c->gone || !c->playing || c->account != p.account) continue;
     say(game, *c, "You were banned by " + entry.banned_by + ": " + entry.detail);
-    send_to_character_list(game, *c);
+    to_character_list(game, *c);
   }
   say(game, me, "The account " + p.account + " is banned " + entry.detail2 + ".");
 }
@@ -276,7 +262,7 @@ void unban(Game& game, Client& me, std::string_view rest) {
   if (rest.size() > 1 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
   auto& bans = game.staffing.bans;
   const auto it = std::find_if(bans.begin(), bans.end(), [&](const protocol::StaffBan& b) {
-    return std::any_of(b.characters.begin(), b.characters.end(), [&](const auto& n) { return same_text(n, rest); });
+    return std::any_of(b.characters.begin(), b.characters.end(), [&](const auto& n) { return same_name(n, rest); });
   });
   if (it == bans.end()) return say(game, me, "No banned account has a character called " + std::string(rest) + ".", Line::Notice);
   const std::string account = it->account;
@@ -365,7 +351,7 @@ bool staff_chat(Game& game, Client& me, std::string_view text) {
   const std::string_view word = text.substr(0, space);
   const std::string_view rest = space == std::string_view::npos ? "" : trim(text.substr(space));
   for (const auto& command : kCommands) {
-    if (!same_text(word, command.word)) continue;
+    if (!same_name(word, command.word)) continue;
     if (role_of(me) < command.least) {
       say(game, me, "Only " + std::string(who_may(command.least)) + " may use " + std::string(command.word) + ".",
           Line::Notice);
@@ -389,7 +375,9 @@ bool may_edit(const Client& c, const game_core::map::Map& map) {
 }
 
 protocol::EditorLists editor_lists(const Game& game) {
-  auto lists = world::editor_lists();
+  // The limits and the palette stay as the world made them; the rest follows the live world.
+  static const protocol::EditorLists fresh = world::editor_lists();
+  auto lists = fresh;
   lists.maps.clear();
   for (const auto& [id, place] : game.places) lists.maps.emplace_back(id, place.package.map.name, place.package.map.group);
   const auto& records = game.staffing.catalogue;

@@ -69,7 +69,23 @@ void open(Map& map, std::uint16_t x, std::uint16_t y, std::uint16_t ground = kPa
 
 void special(Map& map, TilePos pos, AttributeKind kind) { map.attributes.push_back(Attribute{pos, std::move(kind)}); }
 
-protocol::TileSheet field_sheet() { return {"tiles/field.png", 32, 9, 1, 1}; }
+// A walled map of the field's sheet, for up to 50 players.
+protocol::MapPackage walled_package(std::uint16_t width, std::uint16_t height, game_core::ids::MapId id,
+                                    std::string label, std::string name, game_core::ids::GroupId group,
+                                    std::string music) {
+  protocol::MapPackage package;
+  auto& map = package.map;
+  map = walled(width, height);
+  map.id = id;
+  map.label = std::move(label);
+  map.name = std::move(name);
+  map.tile_sheet = "field";
+  map.group = group;
+  map.max_players = 50;
+  map.music = std::move(music);
+  package.sheet = {"tiles/field.png", 32, 9, 1, 1};
+  return package;
+}
 
 }  // namespace
 
@@ -77,16 +93,8 @@ game_core::ids::MapId field_id() { return map_id(1); }
 game_core::ids::MapId meadow_id() { return map_id(2); }
 
 protocol::MapPackage map_package() {
-  protocol::MapPackage package;
+  auto package = walled_package(20, 15, field_id(), "field", "The Field", field_group(), "meadow.wav");
   auto& map = package.map;
-  map = walled(20, 15);
-  map.id = field_id();
-  map.label = "field";
-  map.name = "The Field";
-  map.tile_sheet = "field";
-  map.group = field_group();
-  map.max_players = 50;
-  map.music = "meadow.wav";
   map.edges.right = meadow_id();
   // The way east: a path to the gap in the right-hand wall.
   for (std::uint16_t x = 12; x < 20; ++x) open(map, x, 7);
@@ -120,22 +128,13 @@ protocol::MapPackage map_package() {
       map.set_second_frame(Layer::Ground, {x, y}, kRipple);
     }
   }
-  package.sheet = field_sheet();
   return package;
 }
 
 protocol::MapPackage meadow_package() {
-  protocol::MapPackage package;
+  auto package = walled_package(16, 12, meadow_id(), "meadow", "The Meadow", far_group(), "cave.wav");
   auto& map = package.map;
-  map = walled(16, 12);
-  map.id = meadow_id();
-  map.label = "meadow";
-  map.name = "The Meadow";
-  map.tile_sheet = "field";
-  map.group = far_group();
-  map.max_players = 50;
   map.zone = game_core::zone::Zone::Regular;
-  map.music = "cave.wav";
   map.edges.left = field_id();
   for (std::uint16_t y = 6; y <= 8; ++y) open(map, 0, y, static_cast<std::uint16_t>(y % 2));
   // A pen shut by a locked door, which the plate in front of it opens for a while.
@@ -155,7 +154,6 @@ protocol::MapPackage meadow_package() {
   special(map, {12, 9}, AttributeKind::Shop{});
   open(map, 14, 9);
   special(map, {14, 9}, AttributeKind::Bank{});
-  package.sheet = field_sheet();
   return package;
 }
 
@@ -490,11 +488,7 @@ protocol::Records catalogue() {
   items.push_back(old_axe);
   std::uint8_t n = 0;
   for (auto& i : items) records.items.emplace_back(catalogue_id<ItemId>(1, ++n), std::move(i), 1);
-  const auto id_of = [&](std::string_view name) {
-    for (const auto& [id, i, revision] : records.items)
-      if (i.name == name) return id;
-    return ItemId{};
-  };
+  const auto id_of = [&](std::string_view name) { return named<decltype(records.items), ItemId>(records.items, name); };
   const ItemId gold = id_of("Gold coin");
 
   const ShopId shop = catalogue_id<ShopId>(3, 1);
@@ -552,9 +546,6 @@ game_core::ids::ItemId item_named(std::string_view name) {
 }
 game_core::ids::NpcId npc_named(std::string_view name) {
   return named<decltype(protocol::Records::npcs), game_core::ids::NpcId>(catalogue().npcs, name);
-}
-game_core::ids::ShopId shop_named(std::string_view name) {
-  return named<decltype(protocol::Records::shops), game_core::ids::ShopId>(catalogue().shops, name);
 }
 
 protocol::EditorLists editor_lists() {

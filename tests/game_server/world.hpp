@@ -203,7 +203,6 @@ protocol::Records catalogue();
 // Catalogue records by name, for tests.
 game_core::ids::ItemId item_named(std::string_view name);
 game_core::ids::NpcId npc_named(std::string_view name);
-game_core::ids::ShopId shop_named(std::string_view name);
 
 // What an editing character gets on entering a fresh world: every map, the catalogue's monsters,
 // items and shops, the limits and one palette group of all the sheet's pictures.
