@@ -65,8 +65,7 @@ void drag(const char* id, std::uint16_t& value, std::uint16_t max) {
 
 // The new map's own size, always within the bounds that "Make map" sends.
 void bounded_drag(const char* id, std::uint16_t& value, std::uint16_t max) {
-  max = std::max<std::uint16_t>(max, 1);
-  value = std::clamp<std::uint16_t>(value, 1, max);
+  value = std::clamp<std::uint16_t>(value, 1, std::max<std::uint16_t>(max, 1));
   drag(id, value, max);
 }
 

@@ -26,6 +26,8 @@ inline void weak(std::string_view s) {
 }
 
 inline float text_width(std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; }
+// The width of a button with this label.
+inline float button_width(std::string_view label) { return text_width(label) + ImGui::GetStyle().FramePadding.x * 2; }
 
 // Continues the row with something `width` wide when it fits before the window's right edge;
 // otherwise it starts the next line.

@@ -76,10 +76,6 @@ void eye(Editor& editor, std::size_t i) {
   if (clicked) editor.hidden[i] = !editor.hidden[i];
 }
 
-float button_width(std::string_view label) {
-  return gui_rows::text_width(label) + ImGui::GetStyle().FramePadding.x * 2;
-}
-
 // The combo of special brushes, names in bold in their marker colour.
 void special_combo(Editor& editor, bool maps, bool items, bool shops) {
   const SpecialKind* current = special_kind(editor.brush);
@@ -210,7 +206,7 @@ void brush_rows(Editor& editor, bool maps, bool items, bool shops, bool npcs) {
   gui::text("Tiles");
   for (const Tool& t : kTools) {
     const std::string_view name = label(t.brush);
-    gui_rows::same_line_if_fits(button_width(name));
+    gui_rows::same_line_if_fits(gui_rows::button_width(name));
     if (choice(name, editor.brush == t.brush, t.tip)) editor.brush = t.brush;
   }
   special_combo(editor, maps, items, shops);

@@ -131,7 +131,7 @@ void monster_list(std::optional<game_core::ids::NpcId>& kind, std::uint32_t& str
   ImGui::SameLine();
   choose("monster-kind", kind, list, "(choose a kind)");
   if (kind) {
-    gui_rows::same_line_if_fits(gui_rows::text_width("Add one anywhere") + ImGui::GetStyle().FramePadding.x * 2);
+    gui_rows::same_line_if_fits(gui_rows::button_width("Add one anywhere"));
     if (gui::button("Add one anywhere", {.enabled = map.monster_slots.size() < kMaxSlots, .tip = {}})) {
       ++stroke;
       edits.write(EditorEdit{EditorEdit::Map{MapEdit::AddMonsterSlot{*kind, std::nullopt}}});
@@ -150,7 +150,7 @@ void monster_list(std::optional<game_core::ids::NpcId>& kind, std::uint32_t& str
         }
     const std::string where = slot.tile ? fmt::format("at ({}, {})", slot.tile->x, slot.tile->y) : "anywhere";
     gui::text(name + " " + where, {.wrap = true});
-    gui_rows::same_line_if_fits(gui_rows::text_width("Remove") + ImGui::GetStyle().FramePadding.x * 2);
+    gui_rows::same_line_if_fits(gui_rows::button_width("Remove"));
     if (gui::button(int(i), "Remove", {.small = true, .tip = {}})) {
       ++stroke;
       edits.write(EditorEdit{EditorEdit::Map{MapEdit::RemoveMonsterSlot{i}}});

@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/assembly.hpp"
 #include "client/session/network_testing.hpp"
+#include "client/session/remember.hpp"
 #include "client/session/session.hpp"
 #include "client/shell/keys.hpp"
 #include "client/shell/map_cache.hpp"
@@ -48,6 +50,18 @@ class ClientRun : public ::testing::Test {
     inputs_.cert = cert;
     inputs_.settings_folder = client::keys::settings_folder();
     inputs_.cache_root = client::map_cache::cache_root();
+  }
+  // Puts the scripted world's tile sheet into the run's assets folder.
+  void add_field_sheet() {
+    std::filesystem::create_directories(root_ / "Brymoral" / "assets" / "tiles");
+    std::filesystem::copy_file(FIELD_SHEET, root_ / "Brymoral" / "assets" / "tiles" / "field.png");
+  }
+  // A remembered login of `account` that the server accepts: the run skips the log-in form.
+  void remember_login(const std::string& account, const std::vector<std::uint8_t>& token) {
+    server_->remember(token, account);
+    const auto folder = client::map_cache::server_folder({server_->address().ip, server_->address().port});
+    ASSERT_TRUE(folder);
+    client::remember::save(*folder / "login.txt", {account, token});
   }
   void TearDown() override {
     app_.reset();

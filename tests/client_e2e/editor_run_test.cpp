@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "client/session/remember.hpp"
 #include "client/session/session.hpp"
 #include "client/shell/log_capture_testing.hpp"
-#include "client/shell/map_cache.hpp"
 #include "client/ui/chat.hpp"
 #include "client_run.hpp"
 #include "driver.hpp"
@@ -45,14 +43,9 @@ class EditorRun : public e2e::ClientRun {
     env_.set("TALVERI_EDITOR", "1");
     start("editor-run", protocol::Role::Developer);
     if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(root_ / "Brymoral" / "assets" / "tiles");
-    fs::copy_file(FIELD_SHEET, root_ / "Brymoral" / "assets" / "tiles" / "field.png");
+    add_field_sheet();
     // A remembered login skips the log-in form; the account has no character yet.
-    const std::vector<std::uint8_t> token{4, 2, 4, 2};
-    server_->remember(token, "builder");
-    const auto folder = client::map_cache::server_folder({server_->address().ip, server_->address().port});
-    ASSERT_TRUE(folder);
-    client::remember::save(*folder / "login.txt", {"builder", token});
+    remember_login("builder", {4, 2, 4, 2});
   }
 
   // Where the map camera shows the centre of a tile, in window pixels.

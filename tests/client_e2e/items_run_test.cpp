@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "client/session/remember.hpp"
 #include "client/session/session.hpp"
 #include "client/shell/log_capture_testing.hpp"
-#include "client/shell/map_cache.hpp"
 #include "client/ui/chat.hpp"
 #include "client/world/characters.hpp"
 #include "client_run.hpp"
@@ -40,11 +38,7 @@ class ItemsRun : public e2e::ClientRun {
     start("items-run");
     if (IsSkipped() || HasFatalFailure()) return;
     // A remembered login skips the log-in form; the account has no character yet.
-    const std::vector<std::uint8_t> token{7, 1, 7, 1};
-    server_->remember(token, "trader");
-    const auto folder = client::map_cache::server_folder({server_->address().ip, server_->address().port});
-    ASSERT_TRUE(folder);
-    client::remember::save(*folder / "login.txt", {"trader", token});
+    remember_login("trader", {7, 1, 7, 1});
   }
 
   // Makes a character and plays it, until the inventory has come.

@@ -13,10 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "client/session/remember.hpp"
 #include "client/session/session.hpp"
 #include "client/shell/log_capture_testing.hpp"
-#include "client/shell/map_cache.hpp"
 #include "client/ui/chat.hpp"
 #include "client_run.hpp"
 #include "driver.hpp"
@@ -29,7 +27,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace world = game_server::world;
 using engine::gui::Shown;
 using game_core::map::Layer;
@@ -50,13 +47,8 @@ class StaffRun : public e2e::ClientRun {
     if (editor) env_.set("TALVERI_EDITOR", "1");
     start("staff-run-" + account);
     if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(root_ / "Brymoral" / "assets" / "tiles");
-    fs::copy_file(FIELD_SHEET, root_ / "Brymoral" / "assets" / "tiles" / "field.png");
-    const std::vector<std::uint8_t> token{7, 7, 7};
-    server_->remember(token, account);
-    const auto folder = client::map_cache::server_folder({server_->address().ip, server_->address().port});
-    ASSERT_TRUE(folder);
-    client::remember::save(*folder / "login.txt", {account, token});
+    add_field_sheet();
+    remember_login(account, {7, 7, 7});
   }
   // Makes a character and plays it.
   void play(e2e::Driver& driver, const std::string& name) {

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "client/session/remember.hpp"
 #include "client/session/session.hpp"
 #include "client/shell/log_capture_testing.hpp"
-#include "client/shell/map_cache.hpp"
 #include "client/ui/chat.hpp"
 #include "client/world/characters.hpp"
 #include "client_run.hpp"
@@ -24,7 +22,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace world = game_server::world;
 using namespace std::chrono_literals;
 using client::characters::Character;
@@ -40,14 +37,9 @@ class WorldRun : public e2e::ClientRun {
   void SetUp() override {
     start("world-run");
     if (IsSkipped() || HasFatalFailure()) return;
-    fs::create_directories(root_ / "Brymoral" / "assets" / "tiles");
-    fs::copy_file(FIELD_SHEET, root_ / "Brymoral" / "assets" / "tiles" / "field.png");
+    add_field_sheet();
     // A remembered login skips the log-in form.
-    const std::vector<std::uint8_t> token{7, 7, 7, 7};
-    server_->remember(token, "walker");
-    const auto folder = client::map_cache::server_folder({server_->address().ip, server_->address().port});
-    ASSERT_TRUE(folder);
-    client::remember::save(*folder / "login.txt", {"walker", token});
+    remember_login("walker", {7, 7, 7, 7});
   }
 
   // Makes a character and plays it, until its map is drawn.
